@@ -1,0 +1,98 @@
+// What Node discovery finds: packages, workspaces and parse errors.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ecosystems/runtime/runtime_pins.h"
+#include "fileset/file_set.h"
+
+namespace tessan::ecosystems::node {
+
+using StringMap = std::map<std::string, std::string, std::less<>>;
+
+struct RawNodeParseError {
+  std::string path;
+  std::string message;
+};
+
+struct RawPackageManager {
+  std::string name;
+  std::optional<std::string> version;
+  std::string source;  ///< the file that decided it
+};
+
+struct RawTechnologySignal {
+  std::string name;
+  std::string kind;
+  std::vector<std::string> evidence;
+};
+
+struct RawLanguageSignals {
+  std::vector<std::string> evidence;
+  std::vector<std::string> typescript;
+  std::vector<std::string> javascript;
+  std::optional<std::string> primary;
+  bool has_typescript = false;
+  bool has_javascript = false;
+};
+
+struct RawViteSignals {
+  std::vector<std::string> config_files;
+  bool has_dependency = false;
+  bool has_index_html = false;
+  bool standalone = false;
+};
+
+struct RawInertiaSignals {
+  std::vector<std::string> adapters;
+  std::vector<std::string> packages;
+  bool has_vite_plugin = false;
+  bool present = false;
+};
+
+struct RawNodePackage {
+  std::string dir;  ///< "." for the root
+  std::string manifest_path;
+  std::vector<runtime::RuntimePin> version_pins;
+  std::vector<std::string> package_manager_candidates;
+  std::vector<std::string> workspaces;
+  std::vector<std::string> config_files;
+  RawLanguageSignals languages;
+  std::vector<RawTechnologySignal> signals;
+  RawViteSignals vite;
+  RawInertiaSignals inertia;
+  std::optional<std::string> name;
+  std::optional<std::string> requires_node;
+  std::optional<RawPackageManager> package_manager;
+  std::optional<std::string> index_html;
+  StringMap dependencies;
+  StringMap dev_dependencies;
+  StringMap optional_dependencies;
+  StringMap scripts;
+  bool parsed = false;
+  bool declares_workspaces = false;
+};
+
+struct RawNodeWorkspace {
+  std::string dir;  ///< "." for the scan root
+  std::vector<std::string> sources;
+  std::vector<std::string> patterns;
+  std::vector<std::string> members;
+  std::vector<std::string> unmatched;
+  std::optional<RawPackageManager> package_manager;
+  bool has_manifest = false;
+};
+
+struct RawNodeDiscovery {
+  std::vector<RawNodePackage> packages;
+  std::vector<RawNodeWorkspace> workspaces;
+  std::vector<RawNodeParseError> errors;
+};
+
+/// Finds every package.json and workspace declaration. Never fails.
+RawNodeDiscovery discover(const fileset::FileSet& files);
+
+}  // namespace tessan::ecosystems::node

@@ -1,0 +1,29 @@
+// Workspace roots: moving a scan up to the workspace that claims its root,
+// and the Workspace record of the effective root.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ecosystems/node/discovery.h"
+#include "fileset/file_set.h"
+#include "model/records.h"
+
+namespace tessan::ecosystems::workspace {
+
+struct EffectiveRoot {
+  std::string root;                 ///< the directory the walk starts from (file-system bytes)
+  std::string upload_root = ".";    ///< from the given root up to `root`
+  std::string scan_origin = ".";    ///< the given root relative to `root`
+};
+
+/// Never fails: every problem yields the unchanged root.
+EffectiveRoot discover_upward(const std::string& root, bool python, bool node);
+
+/// The workspace declared at the effective root, with its diagnostics.
+std::pair<std::vector<model::Diagnostic>, std::optional<model::Workspace>> discover_at_root(
+    const fileset::FileSet& files, const node::RawNodeDiscovery& node_discovery, bool python, bool node);
+
+}  // namespace tessan::ecosystems::workspace

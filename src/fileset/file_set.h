@@ -1,0 +1,113 @@
+// The file set: the one view of the repository through which all analysis
+// reads. It comes in two kinds behind this one interface: a disk set built by
+// `walk_fs` (walk.h) and a virtual set built from a caller's inventory by
+// `virtual_files` (virtual_files.h). Ecosystems receive it by const reference;
+// its few mutable parts (the incomplete flag, script discovery, allowed
+// scripts and recorded requests) change only in one direction and are safe
+// to change through that shared reference.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/records.h"
+
+namespace tessan::fileset {
+
+/// The fixed bound of a disk read: 2 MiB.
+inline constexpr uint64_t kMaxDiskReadBytes = 2097152;
+
+/// A problem met while building the set.
+struct FileIssue {
+  std::string path;
+  std::string message;
+};
+
+/// Paths → sizes, ordered byte-wise so that `under` is a range scan.
+using FileMap = std::map<std::string, uint64_t, std::less<>>;
+
+class VirtualSource;  // the state only a caller-supplied set has (virtual_source.h)
+
+class FileSet {
+ public:
+  enum class Kind { disk, virtual_inventory };
+
+  /// A disk set over `root` (the walked directory, exactly as passed).
+  static std::unique_ptr<FileSet> disk(std::string root, FileMap files, std::vector<FileIssue> issues,
+                                       bool truncated, bool incomplete);
+  /// A virtual set; `root` is ".".
+  static std::unique_ptr<FileSet> virtual_set(FileMap files, std::vector<FileIssue> issues,
+                                              std::unique_ptr<VirtualSource> source, bool incomplete);
+  ~FileSet();
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+
+  Kind kind() const { return kind_; }
+  bool is_virtual() const { return kind_ == Kind::virtual_inventory; }
+  /// Disk: the walked directory as passed (file-system bytes). Virtual: ".".
+  const std::string& root() const { return root_; }
+  const std::vector<FileIssue>& issues() const { return issues_; }
+  const FileMap& files() const { return files_; }
+  bool contains(std::string_view path) const { return files_.find(path) != files_.end(); }
+  bool truncated() const { return truncated_; }
+  bool incomplete() const { return incomplete_.load(std::memory_order_relaxed); }
+  void mark_incomplete() const { incomplete_.store(true, std::memory_order_relaxed); }
+  /// The byte cap that applies to one content: 2 MiB on disk, the caller's
+  /// `max_file_bytes` for an inventory.
+  uint64_t read_cap() const;
+
+  /// The text of a listed file, or nothing when it is unavailable for any
+  /// reason (absent, too large, unreadable, LFS pointer, not UTF-8, or still
+  /// to be supplied by the caller).
+  std::optional<std::string> read_str(std::string_view path) const;
+  /// Every listed path below `dir` ("" for the root), at any depth, in order.
+  std::vector<std::string_view> under(std::string_view dir) const;
+  /// Directories ("" for the root) holding a file named `name`, sorted.
+  std::vector<std::string> dirs_with(std::string_view name) const;
+
+  // Request protocol; every one of these is a no-op (or empty) on disk.
+  bool is_pending(std::string_view path) const;
+  void allow_script(std::string path) const;
+  std::vector<std::string> hinted_scripts(std::string_view dir) const;
+  void enable_script_discovery() const;
+  bool has_ignore_requests() const;
+  std::vector<model::FileRequest> requests() const;
+
+  /// The virtual state, or null for a disk set.
+  const VirtualSource* virtual_source() const { return virtual_.get(); }
+
+ private:
+  FileSet() = default;
+  Kind kind_ = Kind::disk;
+  std::string root_;
+  std::vector<FileIssue> issues_;
+  FileMap files_;
+  bool truncated_ = false;
+  mutable std::atomic<bool> incomplete_{false};
+  std::unique_ptr<VirtualSource> virtual_;
+};
+
+/// Reads a disk file of at most 2 MiB without following a final symbolic
+/// link unless `follow_links`, without blocking on special files; nothing on
+/// any failure or when the file is larger.
+std::optional<std::string> read_bounded_bytes(const std::string& path, bool follow_links = true);
+
+/// Whether `bytes` start with the first line of a version 1 Git LFS pointer.
+bool is_lfs_pointer(std::string_view bytes);
+
+/// Directory names pruned whatever they hold (`.git`, `node_modules`, ...).
+bool is_always_pruned_dir_name(std::string_view name);
+/// `env`, `build` and `dist`: pruned only when they hold a virtualenv or
+/// package-build marker.
+bool is_conditionally_pruned_dir_name(std::string_view name);
+/// The marker entries tested for the conditional names, in test order.
+inline constexpr std::string_view kPruneMarkers[] = {"pyvenv.cfg", "bin/activate", "PKG-INFO"};
+
+}  // namespace tessan::fileset
