@@ -12,13 +12,6 @@ model::ScanResult scan(const std::string& root, const ScanOptions& options) {
   return scan_fileset(*files, options, text::lossy_utf8(root), ".", ".");
 }
 
-model::ScanResult analyze(const fileset::FileSet& files, bool inventory_complete, bool python, bool node) {
-  ScanOptions options;
-  options.python = python;
-  options.node = node;
-  return finish_virtual_result(scan_fileset(files, options, ".", ".", "."), files, inventory_complete);
-}
-
 model::ScanResult scan_fileset(const fileset::FileSet&, const ScanOptions&, std::string root, std::string upload_root,
                                std::string scan_origin) {
   model::ScanResult result;
@@ -27,7 +20,5 @@ model::ScanResult scan_fileset(const fileset::FileSet&, const ScanOptions&, std:
   result.scan_origin = std::move(scan_origin);
   return result;
 }
-
-model::ScanResult finish_virtual_result(model::ScanResult result, const fileset::FileSet&, bool) { return result; }
 
 }  // namespace tessan::scan

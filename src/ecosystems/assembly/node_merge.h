@@ -1,0 +1,17 @@
+// Merging Node packages into the applications list.
+#pragma once
+
+#include <vector>
+
+#include "ecosystems/node/discovery.h"
+#include "model/records.h"
+
+namespace tessan::ecosystems::assembly {
+
+/// Processes every package of `node_discovery` against `applications`
+/// (initially the Python applications): merges a package into the
+/// application of its directory or appends a new one.
+void merge_node_applications(std::vector<model::Application>& applications,
+                             const node::RawNodeDiscovery& node_discovery);
+
+}  // namespace tessan::ecosystems::assembly
