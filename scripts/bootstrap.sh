@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
 # Sets up what building and testing tessan needs on a fresh Debian machine:
-# system packages (installed with apt-get when missing and run as root) and a
-# local virtual environment in .venv with the Python tools.
+# the system packages (installed with apt-get when missing, which needs root)
+# and a local virtual environment in .venv holding the Python tools of
+# requirements-dev.txt.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-packages=(cmake ninja-build g++ git libgtest-dev libtomlplusplus-dev)
+python_has_headers() {
+  python3 - <<'PY' 2>/dev/null
+import os, sys, sysconfig
+sys.exit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))
+PY
+}
+
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+command -v python3 >/dev/null || missing+=(python3)
+command -v cmake >/dev/null || missing+=(cmake)
+command -v ninja >/dev/null || missing+=(ninja-build)
+command -v g++ >/dev/null || missing+=(g++)
+[[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
+[[ -f /usr/include/toml++/toml.h ]] || missing+=(libtomlplusplus-dev)
+if command -v python3 >/dev/null; then
+  python_has_headers || missing+=(python3-dev)
+  python3 -c 'import ensurepip, venv' 2>/dev/null || missing+=(python3-venv)
+else
+  missing+=(python3-dev python3-venv)
+fi
+
 if ((${#missing[@]})); then
   if [[ $(id -u) -eq 0 ]]; then
     echo "bootstrap: installing ${missing[*]}" >&2
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   else
-    echo "bootstrap: missing system packages: ${missing[*]} (run as root or install them)" >&2
+    echo "bootstrap: missing system packages: ${missing[*]} (run as root, or install them with apt-get)" >&2
     exit 1
   fi
 fi
@@ -24,6 +41,7 @@ fi
 if [[ ! -x .venv/bin/python ]]; then
   python3 -m venv .venv
 fi
+# Reinstall the Python tools only when their list changed.
 if ! cmp -s requirements-dev.txt .venv/.requirements-dev.txt; then
   .venv/bin/python -m pip install -q --upgrade pip
   .venv/bin/python -m pip install -q -r requirements-dev.txt

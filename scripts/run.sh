@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs tessan into the local virtual environment and scans a directory
-# (the current one by default), printing the result's JSON.
+# Sets everything up, installs tessan into the local virtual environment
+# (.venv) and prints the JSON of a scan of DIR (the current directory by
+# default).
+# Usage: scripts/run.sh [DIR]
 set -euo pipefail
+if (($# > 1)); then
+  echo "usage: scripts/run.sh [DIR]" >&2
+  exit 2
+fi
 target=${1:-.}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/bootstrap.sh"
-"$here/.venv/bin/python" -m pip install -q --no-build-isolation "$here"
+# Without build isolation pip reuses scikit-build-core from .venv and the
+# build directory under build/, so a second run rebuilds only what changed.
+"$here/.venv/bin/python" -m pip install -q --no-build-isolation "$here" >&2
 exec "$here/.venv/bin/tessan" scan "$target"

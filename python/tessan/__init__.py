@@ -1,6 +1,14 @@
-"""Static detection of deployable applications in source repositories."""
+"""Static detection of deployable applications in source repositories.
+
+``scan(root)`` analyses a directory on disk; ``analyze(files, contents)``
+analyses an inventory supplied by the caller. Both return a ``ScanResult``.
+An internal invariant failure raises ``tessan.InternalError``, which derives
+from BaseException (not Exception), so that ordinary error handling does not
+swallow it.
+"""
 
 from . import _tessan
 from ._tessan import *  # noqa: F401,F403
+from ._tessan import InternalError  # noqa: F401  (outside __all__)
 
-__all__ = list(getattr(_tessan, "__all__", []))
+__all__ = list(_tessan.__all__)

@@ -1,22 +1,61 @@
-// Placeholder: replaced by the real file set.
 #include "fileset/file_set.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "fileset/disk_read.h"
 #include "fileset/virtual_source.h"
+#include "lib/text/utf8.h"
 
 namespace tessan::fileset {
 
+namespace {
 
+// The canonical absolute form of `path`, or nothing.
+std::optional<std::string> resolve(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+// Reads a listed file of a disk set. Without links, every component is
+// opened below the root with O_NOFOLLOW; with links, the target must still
+// lie inside the resolved root, as it did when the walk listed it.
+std::optional<std::string> read_disk_file(const std::string& root, std::string_view path, bool follow_links) {
+  if (!follow_links) {
+    const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return std::nullopt;
+    auto bytes = read_below(dir, path, false);
+    ::close(dir);
+    return bytes;
+  }
+  const auto resolved_root = resolve(root);
+  const auto target = resolve(root + "/" + std::string(path));
+  if (!resolved_root || !target) return std::nullopt;
+  const std::string prefix = *resolved_root == "/" ? "/" : *resolved_root + "/";
+  if (!target->starts_with(prefix)) return std::nullopt;
+  return read_bounded_bytes(*target, false);
+}
+
+}  // namespace
 
 std::unique_ptr<FileSet> FileSet::disk(std::string root, FileMap files, std::vector<FileIssue> issues, bool truncated,
-                                       bool incomplete) {
+                                       bool incomplete, bool follow_links) {
   std::unique_ptr<FileSet> fs(new FileSet());
   fs->root_ = std::move(root);
   fs->files_ = std::move(files);
   fs->issues_ = std::move(issues);
   fs->truncated_ = truncated;
   fs->incomplete_ = incomplete;
+  fs->follow_links_ = follow_links;
   return fs;
 }
+
 std::unique_ptr<FileSet> FileSet::virtual_set(FileMap files, std::vector<FileIssue> issues,
                                               std::unique_ptr<VirtualSource> source, bool incomplete) {
   std::unique_ptr<FileSet> fs(new FileSet());
@@ -28,16 +67,82 @@ std::unique_ptr<FileSet> FileSet::virtual_set(FileMap files, std::vector<FileIss
   fs->incomplete_ = incomplete;
   return fs;
 }
+
 FileSet::~FileSet() = default;
-uint64_t FileSet::read_cap() const { return kMaxDiskReadBytes; }
-std::optional<std::string> FileSet::read_str(std::string_view) const { return std::nullopt; }
-std::vector<std::string_view> FileSet::under(std::string_view) const { return {}; }
-std::vector<std::string> FileSet::dirs_with(std::string_view) const { return {}; }
-bool FileSet::is_pending(std::string_view) const { return false; }
-void FileSet::allow_script(std::string) const {}
-std::vector<std::string> FileSet::hinted_scripts(std::string_view) const { return {}; }
-void FileSet::enable_script_discovery() const {}
-bool FileSet::has_ignore_requests() const { return false; }
-std::vector<model::FileRequest> FileSet::requests() const { return {}; }
+
+uint64_t FileSet::read_cap() const { return virtual_ ? virtual_->max_file_bytes() : kMaxDiskReadBytes; }
+
+std::optional<std::string> FileSet::read_str(std::string_view path) const {
+  const auto it = files_.find(path);
+  if (it == files_.end()) return std::nullopt;
+  if (it->second > read_cap()) {
+    mark_incomplete();
+    return std::nullopt;
+  }
+  std::optional<std::string> content;
+  if (!virtual_) {
+    content = read_disk_file(root_, path, follow_links_);
+  } else {
+    const VirtualSource::Fetched fetched = virtual_->fetch(path);
+    if (fetched.supply == VirtualSource::Supply::missing) {
+      // Not supplied yet: a request, not a failure.
+      virtual_->record_pending_read(path);
+      return std::nullopt;
+    }
+    if (fetched.supply == VirtualSource::Supply::bytes && fetched.bytes.size() <= read_cap()) {
+      content.emplace(fetched.bytes);
+    }
+  }
+  if (!content || is_lfs_pointer(*content) || !text::is_valid_utf8(*content)) {
+    mark_incomplete();
+    return std::nullopt;
+  }
+  return content;
+}
+
+std::vector<std::string_view> FileSet::under(std::string_view dir) const {
+  std::string prefix(dir);
+  if (!prefix.empty()) prefix += '/';
+  std::vector<std::string_view> out;
+  for (auto it = files_.lower_bound(prefix); it != files_.end() && it->first.starts_with(prefix); ++it) {
+    out.push_back(it->first);
+  }
+  return out;
+}
+
+std::vector<std::string> FileSet::dirs_with(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& [path, size] : files_) {
+    if (path == name) {
+      out.emplace_back();
+    } else if (path.size() > name.size() && path.ends_with(name) && path[path.size() - name.size() - 1] == '/') {
+      out.push_back(path.substr(0, path.size() - name.size() - 1));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool FileSet::is_pending(std::string_view path) const { return virtual_ && virtual_->is_pending(path); }
+
+void FileSet::allow_script(std::string path) const {
+  if (virtual_) virtual_->allow_script(std::move(path));
+}
+
+std::vector<std::string> FileSet::hinted_scripts(std::string_view dir) const {
+  if (!virtual_) return {};
+  return virtual_->hinted_scripts(files_, dir);
+}
+
+void FileSet::enable_script_discovery() const {
+  if (virtual_) virtual_->enable_script_discovery();
+}
+
+bool FileSet::has_ignore_requests() const { return virtual_ && virtual_->has_ignore_requests(); }
+
+std::vector<model::FileRequest> FileSet::requests() const {
+  if (!virtual_) return {};
+  return virtual_->requests(*this);
+}
 
 }  // namespace tessan::fileset

@@ -40,8 +40,10 @@ class FileSet {
   enum class Kind { disk, virtual_inventory };
 
   /// A disk set over `root` (the walked directory, exactly as passed).
+  /// `follow_links` says whether the walk followed symbolic links; reads of
+  /// the set follow them exactly then, and only to targets inside the root.
   static std::unique_ptr<FileSet> disk(std::string root, FileMap files, std::vector<FileIssue> issues,
-                                       bool truncated, bool incomplete);
+                                       bool truncated, bool incomplete, bool follow_links = false);
   /// A virtual set; `root` is ".".
   static std::unique_ptr<FileSet> virtual_set(FileMap files, std::vector<FileIssue> issues,
                                               std::unique_ptr<VirtualSource> source, bool incomplete);
@@ -92,6 +94,7 @@ class FileSet {
   bool truncated_ = false;
   mutable std::atomic<bool> incomplete_{false};
   std::unique_ptr<VirtualSource> virtual_;
+  bool follow_links_ = false;
 };
 
 /// Reads a disk file of at most 2 MiB without following a final symbolic

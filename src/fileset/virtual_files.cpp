@@ -1,18 +1,135 @@
-// Placeholder: replaced by the real inventory builder.
+// Building a file set from a caller's inventory: the inventory, contents and
+// script patterns are checked in that order (the first refusal ends the
+// build), the supplied ignore files are read, and the listed files are
+// filtered by pruning, ignore rules and depth.
 #include "fileset/virtual_files.h"
 
-#include "fileset/virtual_source.h"
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+#include "fileset/inventory_paths.h"
+#include "fileset/inventory_source.h"
+#include "fileset/supplied_ignores.h"
+#include "lib/glob/glob.h"
 
 namespace tessan::fileset {
 
-std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(std::vector<InventoryEntry> files, ContentMap,
-                                                                  std::vector<std::string>, std::optional<uint64_t>,
-                                                                  uint64_t, std::optional<uint64_t>) {
-  FileMap map;
-  for (auto& e : files) {
-    if (!e.is_symlink) map.emplace(std::move(e.path), e.size);
+namespace {
+
+using Refusal = std::string;
+
+/// Splits the inventory into regular files (with sizes) and symbolic links.
+/// Duplicates are found in the caller's order with a hash set; the ordered
+/// map is then filled from sorted entries, which costs far less than
+/// inserting 100,000 long, similar paths one by one.
+std::optional<Refusal> index_inventory(std::vector<InventoryEntry>& entries, FileMap& candidates,
+                                       std::set<std::string, std::less<>>& links) {
+  {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(entries.size());
+    for (const InventoryEntry& e : entries) {
+      if (auto error = validate_relative_path(e.path)) return error;
+      if (!seen.insert(e.path).second) return "duplicate file inventory path: " + e.path;
+    }
   }
-  return FileSet::virtual_set(std::move(map), {}, nullptr, false);
+  std::sort(entries.begin(), entries.end(),
+            [](const InventoryEntry& a, const InventoryEntry& b) { return a.path < b.path; });
+  for (InventoryEntry& e : entries) {
+    if (e.is_symlink) {
+      links.emplace_hint(links.end(), std::move(e.path));
+    } else {
+      candidates.emplace_hint(candidates.end(), std::move(e.path), e.size);
+    }
+  }
+  return std::nullopt;
+}
+
+/// Checks the content keys in path order, then drops those of links.
+std::optional<Refusal> check_contents(ContentMap& contents, const FileMap& candidates,
+                                      const std::set<std::string, std::less<>>& links) {
+  for (const auto& [path, bytes] : contents) {
+    if (auto error = validate_relative_path(path)) return error;
+    if (candidates.find(path) == candidates.end() && links.find(path) == links.end()) {
+      return "content path is not present in the inventory: " + path;
+    }
+  }
+  for (const std::string& link : links) {
+    if (auto it = contents.find(link); it != contents.end()) contents.erase(it);
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> compile_patterns(const std::vector<std::string>& texts, std::vector<ScriptPattern>& out) {
+  std::set<std::string_view> seen;
+  for (const std::string& text : texts) {
+    if (!is_valid_script_pattern_shape(text)) return "invalid script pattern: " + text;
+    if (!seen.insert(text).second) continue;
+    glob::Compiled compiled = glob::compile_script_pattern(text);
+    if (!compiled) return "invalid script pattern " + quoted(text) + ": " + compiled.error;
+    out.push_back({std::move(*compiled.pattern), text.find('/') == std::string::npos});
+  }
+  return std::nullopt;
+}
+
+/// Whether a directory component of `path` is pruned by the directory name
+/// rules; `env`, `build` and `dist` only when the inventory lists one of
+/// their markers inside them.
+bool in_pruned_dir(std::string_view path, const FileMap& candidates) {
+  size_t start = 0;
+  for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
+    const std::string_view name = path.substr(start, slash - start);
+    if (is_always_pruned_dir_name(name)) return true;
+    if (is_conditionally_pruned_dir_name(name)) {
+      const std::string dir(path.substr(0, slash));
+      for (std::string_view marker : kPruneMarkers) {
+        if (candidates.find(dir + "/" + std::string(marker)) != candidates.end()) return true;
+      }
+    }
+    start = slash + 1;
+  }
+  return false;
+}
+
+/// Drops from `candidates` every file that pruning, the ignore files or the
+/// depth limit hide. Decisions are taken first, since the marker test reads
+/// the unfiltered map.
+void keep_visible(FileMap& candidates, SuppliedIgnores& ignores, std::optional<uint64_t> max_depth) {
+  std::vector<FileMap::iterator> hidden;
+  for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+    const std::string& path = it->first;
+    if ((max_depth && static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')) > *max_depth) ||
+        in_pruned_dir(path, candidates) || ignores.ignored(path)) {
+      hidden.push_back(it);
+    }
+  }
+  for (auto it : hidden) candidates.erase(it);
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(std::vector<InventoryEntry> files,
+                                                                  ContentMap contents,
+                                                                  std::vector<std::string> script_patterns,
+                                                                  std::optional<uint64_t> max_files,
+                                                                  uint64_t max_file_bytes,
+                                                                  std::optional<uint64_t> max_depth) {
+  FileMap candidates;
+  std::set<std::string, std::less<>> links;
+  if (auto refusal = index_inventory(files, candidates, links)) return std::move(*refusal);
+  files.clear();
+  files.shrink_to_fit();
+  if (auto refusal = check_contents(contents, candidates, links)) return std::move(*refusal);
+  std::vector<ScriptPattern> patterns;
+  if (auto refusal = compile_patterns(script_patterns, patterns)) return std::move(*refusal);
+
+  auto source = std::make_unique<InventorySource>(std::move(contents), std::move(patterns),
+                                                  InventorySource::Limits{max_files, max_depth, max_file_bytes});
+  std::vector<FileIssue> issues;
+  bool incomplete = false;
+  SuppliedIgnores ignores = SuppliedIgnores::read(candidates, *source, issues, incomplete);
+  keep_visible(candidates, ignores, max_depth);
+  return FileSet::virtual_set(std::move(candidates), std::move(issues), std::move(source), incomplete);
 }
 
 }  // namespace tessan::fileset

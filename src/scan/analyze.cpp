@@ -1,5 +1,8 @@
-// Placeholder: replaced by the real analyze driver.
+// The part of the driver that only `analyze` has: the short cut while ignore
+// rules are still missing, and the request batch with the status it implies.
 #include "scan/driver.h"
+
+#include <algorithm>
 
 namespace tessan::scan {
 
@@ -7,9 +10,27 @@ model::ScanResult analyze(const fileset::FileSet& files, bool inventory_complete
   ScanOptions options;
   options.python = python;
   options.node = node;
-  return finish_virtual_result(scan_fileset(files, options, ".", ".", "."), files, inventory_complete);
+  model::ScanResult result;
+  // Until every ignore file is supplied the visible files are not known, so
+  // nothing is analysed and only those requests go back.
+  if (files.has_ignore_requests()) {
+    result.root = ".";
+  } else {
+    result = scan_fileset(files, options, ".", ".", ".");
+  }
+  return finish_virtual_result(std::move(result), files, inventory_complete);
 }
 
-model::ScanResult finish_virtual_result(model::ScanResult result, const fileset::FileSet&, bool) { return result; }
+model::ScanResult finish_virtual_result(model::ScanResult result, const fileset::FileSet& files,
+                                        bool inventory_complete) {
+  result.file_requests = files.requests();
+  result.status = result.file_requests.empty() ? "complete" : "needs_files";
+  const bool parse_failure = std::any_of(result.diagnostics.begin(), result.diagnostics.end(),
+                                         [](const model::Diagnostic& d) { return d.code == "TS201" || d.code == "TS203"; });
+  if (!inventory_complete || files.incomplete() || !result.file_requests.empty() || parse_failure) {
+    result.completeness = "partial";
+  }
+  return result;
+}
 
 }  // namespace tessan::scan

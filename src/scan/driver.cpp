@@ -1,23 +1,115 @@
-// Placeholder: replaced by the real driver.
 #include "scan/driver.h"
 
+#include "diag/diagnostics.h"
+#include "ecosystems/assembly/applications.h"
+#include "ecosystems/node/discovery.h"
+#include "ecosystems/python/discover.h"
+#include "ecosystems/workspace/workspace.h"
 #include "fileset/walk.h"
 #include "lib/text/utf8.h"
+#include "scan/application_dir.h"
 
 namespace tessan::scan {
 
-model::ScanResult scan(const std::string& root, const ScanOptions& options) {
-  auto files = fileset::walk_fs(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
-                                options.max_depth);
-  return scan_fileset(*files, options, text::lossy_utf8(root), ".", ".");
+namespace {
+
+using model::Diagnostic;
+
+// The driver files an issue that concerns the scan root as an error, every
+// other one as an omitted entry.
+void add_issue_diagnostics(const fileset::FileSet& files, std::vector<Diagnostic>& out) {
+  for (const fileset::FileIssue& issue : files.issues()) {
+    if (issue.message.find("scan root") != std::string::npos) {
+      out.push_back(diag::ts800(issue.path, issue.message));
+    } else {
+      out.push_back(diag::ts801(issue.path, issue.message));
+    }
+  }
 }
 
-model::ScanResult scan_fileset(const fileset::FileSet&, const ScanOptions&, std::string root, std::string upload_root,
-                               std::string scan_origin) {
+bool has_application_at(const std::vector<model::Application>& applications, std::string_view dir) {
+  for (const model::Application& application : applications) {
+    if (application.application_dir == dir) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+model::ScanResult scan(const std::string& root, const ScanOptions& options) {
+  const ecosystems::workspace::EffectiveRoot effective =
+      ecosystems::workspace::discover_upward(root, options.python, options.node);
+  const auto files = fileset::walk_fs(effective.root, options.max_files, options.follow_symlinks,
+                                      options.extra_ignore_files, options.max_depth);
+  model::ScanResult result =
+      scan_fileset(*files, options, text::lossy_utf8(root), effective.upload_root, effective.scan_origin);
+  if (files->truncated() || files->incomplete() || !files->issues().empty()) result.completeness = "partial";
+  return result;
+}
+
+model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions& options, std::string root,
+                               std::string upload_root, std::string scan_origin) {
+  std::vector<Diagnostic> diagnostics;
+  add_issue_diagnostics(files, diagnostics);
+  if (files.truncated()) {
+    const std::string budget = options.max_files ? std::to_string(*options.max_files) : std::string();
+    diagnostics.push_back(diag::of("TS802", {budget}));
+  }
+
+  ecosystems::node::RawNodeDiscovery node;
+  if (options.node) {
+    node = ecosystems::node::discover(files);
+    for (const auto& error : node.errors) diagnostics.push_back(diag::ts203(error.path, error.message));
+  }
+
+  auto [workspace_diagnostics, workspace] =
+      ecosystems::workspace::discover_at_root(files, node, options.python, options.node);
+  diagnostics.insert(diagnostics.end(), workspace_diagnostics.begin(), workspace_diagnostics.end());
+
+  std::optional<std::string> filter;
+  if (options.application_dir) {
+    ApplicationDirOutcome outcome = resolve_application_dir(*options.application_dir, scan_origin, files);
+    filter = std::move(outcome.filter);
+    if (outcome.diagnostic) diagnostics.push_back(std::move(*outcome.diagnostic));
+  }
+
+  std::vector<ecosystems::python::Project> projects;
+  if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint);
+
+  std::vector<model::Application> applications = ecosystems::assembly::applications(projects, node);
+
+  if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
+
+  if (filter) {
+    const std::string wanted = filter->empty() ? std::string(".") : *filter;
+    if (!has_application_at(applications, wanted)) {
+      diagnostics.push_back(diag::of("TS502", {*options.application_dir}));
+    }
+  }
+
+  for (const auto& project : projects) {
+    diagnostics.insert(diagnostics.end(), project.diagnostics.begin(), project.diagnostics.end());
+    for (const auto& target : project.deploy_targets) {
+      diagnostics.insert(diagnostics.end(), target.diagnostics.begin(), target.diagnostics.end());
+    }
+  }
+  for (const auto& application : applications) {
+    diagnostics.insert(diagnostics.end(), application.diagnostics.begin(), application.diagnostics.end());
+  }
+  diag::sort_and_dedup(diagnostics);
+
+  if (applications.empty()) {
+    diagnostics.push_back(diag::of(!projects.empty() || !node.packages.empty() ? "TS102" : "TS100", {}));
+    diag::sort_and_dedup(diagnostics);
+  }
+
   model::ScanResult result;
   result.root = std::move(root);
   result.upload_root = std::move(upload_root);
   result.scan_origin = std::move(scan_origin);
+  result.workspace = std::move(workspace);
+  result.applications = std::move(applications);
+  result.diagnostics = std::move(diagnostics);
   return result;
 }
 

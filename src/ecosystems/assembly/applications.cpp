@@ -1,13 +1,128 @@
 #include "ecosystems/assembly/applications.h"
 
+#include <algorithm>
+#include <string_view>
+#include <tuple>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/assembly/node_merge.h"
+
 namespace tessan::ecosystems::assembly {
 
-std::vector<model::Application> applications(const std::vector<python::Project>&, const node::RawNodeDiscovery&) {
-  return {};
+namespace {
+
+using model::Application;
+using model::Evidence;
+using model::Technology;
+
+bool has_primary(const Application& app) {
+  return std::any_of(app.technologies.begin(), app.technologies.end(),
+                     [](const Technology& t) { return t.role == "primary"; });
 }
 
-void merge_technology(std::vector<model::Technology>& technologies, model::Technology technology) {
-  technologies.push_back(std::move(technology));
+void sort_technologies(std::vector<Technology>& technologies) {
+  std::stable_sort(technologies.begin(), technologies.end(), [](const Technology& a, const Technology& b) {
+    return std::tie(a.role, a.kind, a.name) < std::tie(b.role, b.kind, b.name);
+  });
+}
+
+/// The frameworks a project names, together with those of its deploy
+/// targets, sorted and without repeats.
+std::vector<std::string> framework_names(const python::Project& project) {
+  std::vector<std::string> names = project.frameworks;
+  for (const auto& target : project.deploy_targets) names.push_back(target.framework);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+Technology framework_technology(const python::Project& project, const std::string& name) {
+  Technology t{name, "framework", "primary", "high", project.evidence};
+  for (const auto& target : project.deploy_targets) {
+    if (target.framework == name) {
+      t.confidence = target.confidence;
+      t.evidence = target.evidence;
+      break;
+    }
+  }
+  return t;
+}
+
+Application python_application(const python::Project& project) {
+  Application app;
+  app.application_dir = project.dir;
+  app.name = project.name;
+  app.technologies.push_back(Technology{"python", "language", "supporting", "high", project.evidence});
+  for (const auto& name : framework_names(project)) app.technologies.push_back(framework_technology(project, name));
+  sort_technologies(app.technologies);
+
+  for (const auto& target : project.deploy_targets) {
+    if (target.entrypoint) {
+      app.entrypoint = target.entrypoint;
+      break;
+    }
+  }
+  if (project.dependencies) app.dependencies.push_back(*project.dependencies);
+  app.env_vars = project.env_vars;
+
+  model::PythonInfo python;
+  python.requires_python = project.requires_python;
+  for (const auto& pin : project.version_pins) python.version_pins.push_back(model::VersionPin{pin.source, pin.value});
+  app.python = std::move(python);
+  app.evidence = project.evidence;
+
+  app.diagnostics = project.diagnostics;
+  for (const auto& target : project.deploy_targets) {
+    app.diagnostics.insert(app.diagnostics.end(), target.diagnostics.begin(), target.diagnostics.end());
+  }
+  diag::sort_and_dedup(app.diagnostics);
+  return app;
+}
+
+std::vector<Application> python_applications(const std::vector<python::Project>& projects) {
+  std::vector<Application> apps;
+  for (const auto& project : projects) {
+    if (project.is_application) apps.push_back(python_application(project));
+  }
+  return apps;
+}
+
+}  // namespace
+
+std::vector<Application> applications(const std::vector<python::Project>& projects,
+                                      const node::RawNodeDiscovery& node_discovery) {
+  std::vector<Application> apps = python_applications(projects);
+  merge_node_applications(apps, node_discovery);
+  // An application is something with a primary technology; a project that
+  // only shows the language is not one.
+  apps.erase(std::remove_if(apps.begin(), apps.end(), [](const Application& a) { return !has_primary(a); }),
+             apps.end());
+  std::stable_sort(apps.begin(), apps.end(),
+                   [](const Application& a, const Application& b) { return a.application_dir < b.application_dir; });
+  return apps;
+}
+
+void merge_technology(std::vector<Technology>& technologies, Technology technology) {
+  auto same = std::find_if(technologies.begin(), technologies.end(), [&](const Technology& t) {
+    return t.name == technology.name && t.kind == technology.kind;
+  });
+  if (same == technologies.end()) {
+    technologies.push_back(std::move(technology));
+    return;
+  }
+  // A supporting mention never lowers a primary role; the first confidence stays.
+  if (technology.role == "primary") same->role = "primary";
+  auto& evidence = same->evidence;
+  evidence.insert(evidence.end(), std::make_move_iterator(technology.evidence.begin()),
+                  std::make_move_iterator(technology.evidence.end()));
+  std::stable_sort(evidence.begin(), evidence.end(), [](const Evidence& a, const Evidence& b) {
+    return std::tie(a.path, a.kind, a.detail) < std::tie(b.path, b.kind, b.detail);
+  });
+  evidence.erase(std::unique(evidence.begin(), evidence.end(),
+                             [](const Evidence& a, const Evidence& b) {
+                               return a.kind == b.kind && a.path == b.path && a.detail == b.detail;
+                             }),
+                 evidence.end());
 }
 
 }  // namespace tessan::ecosystems::assembly

@@ -1,8 +1,170 @@
-// Placeholder: replaced by the real Node merge.
+// Merging Node packages into the applications list: a package joins the
+// application of its directory (a Python one, or one made by an earlier
+// package), or makes a new one when it shows a framework or a standalone
+// Vite setup.
 #include "ecosystems/assembly/node_merge.h"
 
-namespace tessan::ecosystems::assembly {
+#include <algorithm>
+#include <map>
 
-void merge_node_applications(std::vector<model::Application>&, const node::RawNodeDiscovery&) {}
+#include "diag/diagnostics.h"
+#include "ecosystems/assembly/applications.h"
+#include "ecosystems/assembly/node_conversion.h"
+
+namespace tessan::ecosystems::assembly {
+namespace {
+
+using model::Application;
+using model::Technology;
+using node::RawNodePackage;
+using node::RawTechnologySignal;
+
+bool has_primary(const Application& app) {
+  return std::any_of(app.technologies.begin(), app.technologies.end(),
+                     [](const Technology& t) { return t.role == "primary"; });
+}
+
+/// The first application of each directory, by index, kept up to date as
+/// packages add applications.
+using ApplicationIndex = std::map<std::string, size_t, std::less<>>;
+
+/// The application of the package's directory, made when the package shows
+/// a framework or a standalone Vite app; null when the package is ignored.
+Application* application_for(std::vector<Application>& applications, ApplicationIndex& index,
+                             const RawNodePackage& package, bool has_framework) {
+  if (auto found = index.find(package.dir); found != index.end()) return &applications[found->second];
+  if (!has_framework && !package.vite.standalone) return nullptr;
+  Application app;
+  app.application_dir = package.dir;
+  app.name = package.name;
+  index.emplace(package.dir, applications.size());
+  applications.push_back(std::move(app));
+  return &applications.back();
+}
+
+model::NodeInfo node_info(const RawNodePackage& package) {
+  model::NodeInfo info;
+  info.requires_node = package.requires_node;
+  for (const auto& pin : package.version_pins) info.version_pins.push_back(model::VersionPin{pin.source, pin.value});
+  return info;
+}
+
+void add_signal_technologies(Application& app, const RawNodePackage& package, bool has_framework,
+                             bool held_primary) {
+  for (const RawTechnologySignal& signal : package.signals) {
+    if (signal.name == "inertia") continue;
+    Technology t;
+    t.name = signal.name == "solid-js" ? "solid" : signal.name;
+    t.kind = signal.kind == "ui" ? "ui-framework" : signal.kind;
+    bool standalone_vite = signal.name == "vite" && package.vite.standalone && !has_framework && !held_primary;
+    t.role = signal.kind == "framework" || standalone_vite ? "primary" : "supporting";
+    t.confidence = "high";
+    t.evidence = node_signal_evidence(signal.evidence, package.manifest_path);
+    merge_technology(app.technologies, std::move(t));
+  }
+}
+
+/// Inertia on the Node side together with the `cross-inertia` Python
+/// package in the same application makes one integration technology.
+void add_cross_inertia(Application& app, const RawNodePackage& package) {
+  if (!package.inertia.present) return;
+  auto is_cross_inertia = [](const model::DeclaredDep& dep) { return dep.name == "cross-inertia"; };
+  bool declared = std::any_of(app.dependencies.begin(), app.dependencies.end(), [&](const model::DependencySet& s) {
+    return s.ecosystem == "python" && std::any_of(s.declared.begin(), s.declared.end(), is_cross_inertia);
+  });
+  if (!declared) return;
+  Technology t;
+  t.name = "cross-inertia";
+  t.kind = "integration";
+  t.role = "supporting";
+  t.confidence = "high";
+  for (const RawTechnologySignal& signal : package.signals) {
+    if (signal.name != "inertia") continue;
+    t.evidence = node_signal_evidence(signal.evidence, package.manifest_path);
+    break;
+  }
+  for (const model::DependencySet& set : app.dependencies) {
+    if (set.ecosystem != "python") continue;
+    for (const model::DeclaredDep& dep : set.declared) {
+      if (!is_cross_inertia(dep)) continue;
+      t.evidence.push_back(model::Evidence{"dependency-declared", dep.source.path, dep.source.span,
+                                           dep.raw + " in `" + dep.group + "`"});
+    }
+  }
+  merge_technology(app.technologies, std::move(t));
+}
+
+void add_build_script(Application& app, const RawNodePackage& package) {
+  auto found = package.scripts.find("build");
+  if (found == package.scripts.end()) return;
+  model::BuildScript script;
+  script.name = "build";
+  script.command = found->second;
+  if (package.package_manager) {
+    script.package_manager = package.package_manager->name;
+    script.package_manager_version = package.package_manager->version;
+  }
+  script.argv = build_script_argv(script.command);
+  script.source.path = package.manifest_path;
+  app.build_scripts.push_back(std::move(script));
+}
+
+void sort_application(Application& app) {
+  std::stable_sort(app.technologies.begin(), app.technologies.end(), [](const Technology& a, const Technology& b) {
+    if (a.role != b.role) return a.role < b.role;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return a.name < b.name;
+  });
+  std::stable_sort(app.dependencies.begin(), app.dependencies.end(),
+                   [](const model::DependencySet& a, const model::DependencySet& b) {
+                     if (a.ecosystem != b.ecosystem) return a.ecosystem < b.ecosystem;
+                     return a.package_manager < b.package_manager;  // absent sorts first
+                   });
+  std::stable_sort(app.build_scripts.begin(), app.build_scripts.end(),
+                   [](const model::BuildScript& a, const model::BuildScript& b) { return a.name < b.name; });
+}
+
+/// The application's evidence is that of its technologies, whatever it was.
+void rebuild_evidence(Application& app) {
+  app.evidence.clear();
+  for (const Technology& t : app.technologies) app.evidence.insert(app.evidence.end(), t.evidence.begin(), t.evidence.end());
+  sort_and_dedup_evidence(app.evidence);
+}
+
+void merge_package(Application& app, const RawNodePackage& package, bool has_framework) {
+  bool held_primary = has_primary(app);
+  app.node = node_info(package);
+  if (package.name && (!app.name || (!held_primary && (has_framework || package.vite.standalone)))) {
+    app.name = package.name;
+  }
+  add_signal_technologies(app, package, has_framework, held_primary);
+  add_cross_inertia(app, package);
+  app.dependencies.push_back(node_dependency_set(package));
+  add_build_script(app, package);
+  if (package.package_manager_candidates.size() >= 2) {
+    app.diagnostics.push_back(diag::ts308(package.dir, package.package_manager_candidates));
+  }
+  sort_application(app);
+  rebuild_evidence(app);
+  std::vector<std::string> primaries;
+  for (const Technology& t : app.technologies) {
+    if (t.role == "primary") primaries.push_back(t.name);
+  }
+  if (primaries.size() >= 2) app.diagnostics.push_back(diag::ts101(app.application_dir, primaries));
+  diag::sort_and_dedup(app.diagnostics);
+}
+
+}  // namespace
+
+void merge_node_applications(std::vector<Application>& applications, const node::RawNodeDiscovery& node_discovery) {
+  ApplicationIndex index;
+  for (size_t i = 0; i < applications.size(); ++i) index.emplace(applications[i].application_dir, i);
+  for (const RawNodePackage& package : node_discovery.packages) {
+    bool has_framework = std::any_of(package.signals.begin(), package.signals.end(),
+                                     [](const RawTechnologySignal& s) { return s.kind == "framework"; });
+    Application* app = application_for(applications, index, package, has_framework);
+    if (app) merge_package(*app, package, has_framework);
+  }
+}
 
 }  // namespace tessan::ecosystems::assembly

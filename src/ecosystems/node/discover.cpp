@@ -1,7 +1,192 @@
+// Node package discovery: every package.json becomes a package with its
+// manifest facts, package manager, Node pins and technology signals; every
+// workspace declaration (package.json `workspaces`, pnpm-workspace.yaml)
+// becomes a workspace with its members.
+#include <algorithm>
+#include <set>
+
+#include "ecosystems/boundary/project_directories.h"
 #include "ecosystems/node/discovery.h"
+#include "ecosystems/node/file_ownership.h"
+#include "ecosystems/node/frameworks/collect.h"
+#include "ecosystems/node/manifest.h"
+#include "ecosystems/node/package_manager.h"
+#include "ecosystems/node/workspace/patterns.h"
+#include "ecosystems/node/workspace/pnpm_workspace_yaml.h"
+#include "ecosystems/runtime/runtime_pins.h"
 
 namespace tessan::ecosystems::node {
+namespace {
 
-RawNodeDiscovery discover(const fileset::FileSet&) { return {}; }
+constexpr std::string_view kManifestUnavailable = "package.json is unavailable, too large, non-UTF-8, or unreadable";
+constexpr std::string_view kPnpmWorkspaceUnavailable =
+    "pnpm-workspace.yaml is unavailable, too large, non-UTF-8, or unreadable";
+
+struct WorkspaceBuilder {
+  std::set<std::string, std::less<>> sources;
+  std::set<std::string, std::less<>> patterns;
+};
+using WorkspaceBuilders = std::map<std::string, WorkspaceBuilder, std::less<>>;
+
+std::string path_in(std::string_view dir, std::string_view file) {
+  if (dir.empty()) return std::string(file);
+  std::string path(dir);
+  path += '/';
+  path += file;
+  return path;
+}
+
+std::string record_dir(std::string_view dir) { return dir.empty() ? std::string(".") : std::string(dir); }
+
+/// Reads every package.json; an unreadable one gives an empty manifest and,
+/// unless the caller is still to supply it, an error.
+ManifestMap read_manifests(const fileset::FileSet& files, std::vector<RawNodeParseError>& errors) {
+  ManifestMap manifests;
+  for (std::string& dir : files.dirs_with("package.json")) {
+    std::string path = path_in(dir, "package.json");
+    PackageManifest manifest;
+    if (auto text = files.read_str(path)) {
+      manifest = parse_package_json(path, *text, errors);
+    } else if (!files.is_pending(path)) {
+      errors.push_back(raw_error(path, kManifestUnavailable));
+    }
+    manifests.emplace(std::move(dir), std::move(manifest));
+  }
+  return manifests;
+}
+
+void add_package_json_workspaces(const ManifestMap& manifests, WorkspaceBuilders& builders) {
+  for (const auto& [dir, manifest] : manifests) {
+    if (!manifest.declares_workspaces) continue;
+    WorkspaceBuilder& builder = builders[dir];
+    builder.sources.insert(path_in(dir, "package.json"));
+    builder.patterns.insert(manifest.workspaces.begin(), manifest.workspaces.end());
+  }
+}
+
+void add_pnpm_workspaces(const fileset::FileSet& files, WorkspaceBuilders& builders,
+                         std::vector<RawNodeParseError>& errors) {
+  for (const std::string& dir : files.dirs_with("pnpm-workspace.yaml")) {
+    std::string path = path_in(dir, "pnpm-workspace.yaml");
+    WorkspaceBuilder& builder = builders[dir];
+    builder.sources.insert(path);
+    auto text = files.read_str(path);
+    if (!text) {
+      if (!files.is_pending(path)) errors.push_back(raw_error(path, kPnpmWorkspaceUnavailable));
+      continue;
+    }
+    PnpmWorkspaceYaml yaml = parse_pnpm_workspace_yaml(*text);
+    builder.patterns.insert(yaml.patterns.begin(), yaml.patterns.end());
+    for (const std::string& message : yaml.errors) errors.push_back(raw_error(path, message));
+  }
+}
+
+/// The paths directly in `dir`, not in a subdirectory.
+std::vector<std::string_view> direct_files(const fileset::FileSet& files, std::string_view dir) {
+  std::vector<std::string_view> out;
+  size_t prefix = dir.empty() ? 0 : dir.size() + 1;
+  for (std::string_view path : files.under(dir)) {
+    if (path.find('/', prefix) == std::string_view::npos) out.push_back(path);
+  }
+  return out;
+}
+
+RawNodePackage build_package(const fileset::FileSet& files, const std::string& dir, const PackageManifest& manifest,
+                             const ManifestMap& manifests, const OwnedFiles& owned) {
+  RawNodePackage package;
+  package.dir = record_dir(dir);
+  package.manifest_path = path_in(dir, "package.json");
+
+  frameworks::PackageFiles package_files;
+  package_files.direct_files = direct_files(files, dir);
+  if (auto found = owned.find(dir); found != owned.end()) package_files.own_files = found->second;
+  std::string index_html = path_in(dir, "index.html");
+  if (files.contains(index_html)) package_files.index_html = index_html;
+  package.index_html = package_files.index_html;
+
+  PackageManagerInference inference = infer_package_manager(files, dir, manifests);
+  package.package_manager = std::move(inference.manager);
+  package.package_manager_candidates = std::move(inference.candidates);
+  package.version_pins = runtime::node_version_pins(files, dir);
+
+  frameworks::PackageSignals signals = frameworks::collect_signals(manifest, package_files);
+  package.config_files = std::move(signals.config_files);
+  package.languages = std::move(signals.languages);
+  package.signals = std::move(signals.signals);
+  package.vite = std::move(signals.vite);
+  package.inertia = std::move(signals.inertia);
+
+  package.name = manifest.name;
+  package.requires_node = manifest.requires_node;
+  package.dependencies = manifest.dependencies;
+  package.dev_dependencies = manifest.dev_dependencies;
+  package.optional_dependencies = manifest.optional_dependencies;
+  package.scripts = manifest.scripts;
+  package.workspaces = manifest.workspaces;
+  package.parsed = manifest.parsed;
+  package.declares_workspaces = manifest.declares_workspaces;
+  return package;
+}
+
+RawNodeWorkspace build_workspace(const fileset::FileSet& files, const std::string& dir,
+                                 const WorkspaceBuilder& builder, const ManifestMap& manifests,
+                                 const std::vector<std::string>& candidates,
+                                 std::vector<RawNodeParseError>& errors) {
+  RawNodeWorkspace workspace;
+  workspace.dir = record_dir(dir);
+  workspace.sources.assign(builder.sources.begin(), builder.sources.end());
+  workspace.patterns.assign(builder.patterns.begin(), builder.patterns.end());
+  WorkspaceExpansion expansion = expand_workspace_patterns(workspace.patterns, candidates);
+  workspace.members = std::move(expansion.members);
+  workspace.unmatched = std::move(expansion.unmatched);
+  for (const std::string& message : expansion.errors) errors.push_back(raw_error(workspace.sources.front(), message));
+  workspace.package_manager = infer_package_manager(files, dir, manifests).manager;
+  workspace.has_manifest = manifests.find(dir) != manifests.end();
+  return workspace;
+}
+
+void sort_and_dedup_errors(std::vector<RawNodeParseError>& errors) {
+  std::stable_sort(errors.begin(), errors.end(), [](const RawNodeParseError& a, const RawNodeParseError& b) {
+    if (a.path != b.path) return a.path < b.path;
+    return a.message < b.message;
+  });
+  auto same = [](const RawNodeParseError& a, const RawNodeParseError& b) {
+    return a.path == b.path && a.message == b.message;
+  };
+  errors.erase(std::unique(errors.begin(), errors.end(), same), errors.end());
+}
+
+}  // namespace
+
+RawNodeDiscovery discover(const fileset::FileSet& files) {
+  RawNodeDiscovery result;
+  ManifestMap manifests = read_manifests(files, result.errors);
+  std::vector<std::string> candidates;
+  candidates.reserve(manifests.size());
+  for (const auto& [dir, manifest] : manifests) candidates.push_back(dir);
+
+  OwnedFiles owned = own_files_by_project(files, boundary::project_directories(files));
+
+  WorkspaceBuilders builders;
+  add_package_json_workspaces(manifests, builders);
+  add_pnpm_workspaces(files, builders, result.errors);
+
+  for (const auto& [dir, manifest] : manifests) {
+    result.packages.push_back(build_package(files, dir, manifest, manifests, owned));
+  }
+  for (const auto& [dir, builder] : builders) {
+    result.workspaces.push_back(build_workspace(files, dir, builder, manifests, candidates, result.errors));
+  }
+
+  // Directory order already holds except where the root, now ".", sorts
+  // after names such as "-x"; check before moving whole records around.
+  auto by_dir = [](const auto& a, const auto& b) { return a.dir < b.dir; };
+  if (!std::is_sorted(result.packages.begin(), result.packages.end(), by_dir)) {
+    std::stable_sort(result.packages.begin(), result.packages.end(), by_dir);
+  }
+  std::stable_sort(result.workspaces.begin(), result.workspaces.end(), by_dir);
+  sort_and_dedup_errors(result.errors);
+  return result;
+}
 
 }  // namespace tessan::ecosystems::node

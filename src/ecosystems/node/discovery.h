@@ -22,6 +22,7 @@ struct RawPackageManager {
   std::string name;
   std::optional<std::string> version;
   std::string source;  ///< the file that decided it
+  bool declared = false;  ///< decided by a `packageManager` field
 };
 
 struct RawTechnologySignal {

@@ -1,10 +1,64 @@
 #include "ecosystems/python/discover.h"
 
+#include <algorithm>
+#include <set>
+
+#include "ecosystems/python/analyze_project.h"
+
 namespace tessan::ecosystems::python {
 
-std::vector<Project> discover(const fileset::FileSet&, const std::optional<std::string>&, std::string_view,
-                              const std::optional<std::string>&) {
-  return {};
+namespace {
+
+/// Whether `dir` is `base` or lies below it.
+bool at_or_below(std::string_view dir, std::string_view base) {
+  return dir == base || (dir.size() > base.size() && dir.starts_with(base) && dir[base.size()] == '/');
+}
+
+/// The directories that are Python projects, byte-wise ordered ("" for the
+/// root). A pyproject.toml makes its directory a project and claims the
+/// directories below it, except that the root's pyproject claims nothing:
+/// a requirements file in `services/api` is a project of its own.
+std::set<std::string, std::less<>> project_dirs(const fileset::FileSet& files) {
+  const std::vector<std::string> pyproject_dirs = files.dirs_with("pyproject.toml");
+  std::set<std::string, std::less<>> dirs(pyproject_dirs.begin(), pyproject_dirs.end());
+  for (std::string_view manifest : {"requirements.txt", "Pipfile", "setup.py"}) {
+    for (auto& dir : files.dirs_with(manifest)) {
+      const bool claimed = std::any_of(pyproject_dirs.begin(), pyproject_dirs.end(), [&](const std::string& p) {
+        return dir == p || (!p.empty() && at_or_below(dir, p));
+      });
+      if (!claimed) dirs.insert(std::move(dir));
+    }
+  }
+  if (dirs.empty()) {
+    const auto& all = files.files();
+    if (std::any_of(all.begin(), all.end(), [](const auto& entry) { return entry.first.ends_with(".py"); })) {
+      dirs.insert("");
+    }
+  }
+  return dirs;
+}
+
+std::string_view root_as_empty(std::string_view path) { return path == "." ? std::string_view() : path; }
+
+}  // namespace
+
+bool origin_matches(std::string_view origin, std::string_view dir) {
+  origin = root_as_empty(origin);
+  dir = root_as_empty(dir);
+  if (dir.empty()) return origin.empty();
+  return at_or_below(origin, dir);
+}
+
+std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
+                              std::string_view origin, const std::optional<std::string>& entrypoint) {
+  std::vector<Project> projects;
+  for (const auto& dir : project_dirs(files)) {
+    // The entrypoint option names the app of one project: the filtered one,
+    // or else the one(s) the scan was started from.
+    const bool receives = filter ? *filter == dir : origin_matches(origin, dir);
+    projects.push_back(analyze_project(files, dir, receives ? entrypoint : std::nullopt));
+  }
+  return projects;
 }
 
 }  // namespace tessan::ecosystems::python

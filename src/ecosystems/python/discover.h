@@ -17,4 +17,8 @@ namespace tessan::ecosystems::python {
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint);
 
+/// Whether the scan origin lies in the project directory `dir` or below it
+/// ("." and "" both stand for the root).
+bool origin_matches(std::string_view origin, std::string_view dir);
+
 }  // namespace tessan::ecosystems::python

@@ -1,12 +1,69 @@
+// The Workspace record of the effective root: a uv table, a Node workspace
+// found by Node discovery, or both ("mixed").
+
 #include "ecosystems/workspace/workspace.h"
+
+#include <variant>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/workspace/members.h"
 
 namespace tessan::ecosystems::workspace {
 
-EffectiveRoot discover_upward(const std::string& root, bool, bool) { return EffectiveRoot{root, ".", "."}; }
+namespace {
+
+std::optional<python::manifest::UvWorkspace> root_uv_table(const fileset::FileSet& files) {
+  const std::optional<std::string> text = files.read_str("pyproject.toml");
+  if (!text) return std::nullopt;
+  auto parsed = python::manifest::parse_pyproject(*text);
+  auto* pyproject = std::get_if<python::manifest::PyProject>(&parsed);
+  if (pyproject == nullptr || !pyproject->tool || !pyproject->tool->uv) return std::nullopt;
+  return std::move(pyproject->tool->uv->workspace);
+}
+
+const node::RawNodeWorkspace* root_node_workspace(const node::RawNodeDiscovery& discovery) {
+  for (const node::RawNodeWorkspace& workspace : discovery.workspaces) {
+    if (workspace.dir == ".") return &workspace;
+  }
+  return nullptr;
+}
+
+model::Workspace workspace_record(std::string kind, std::vector<std::string> members) {
+  model::Workspace out;
+  out.kind = std::move(kind);
+  out.path = ".";
+  out.members = std::move(members);
+  return out;
+}
+
+}  // namespace
 
 std::pair<std::vector<model::Diagnostic>, std::optional<model::Workspace>> discover_at_root(
-    const fileset::FileSet&, const node::RawNodeDiscovery&, bool, bool) {
-  return {};
+    const fileset::FileSet& files, const node::RawNodeDiscovery& node_discovery, bool python, bool node) {
+  std::vector<model::Diagnostic> diagnostics;
+  std::optional<model::Workspace> workspace;
+
+  if (python) {
+    if (const auto table = root_uv_table(files)) {
+      UvMembers uv = expand_workspace(files, *table);
+      diagnostics = std::move(uv.diagnostics);
+      workspace = workspace_record("uv", std::move(uv.members));
+    }
+  }
+
+  const node::RawNodeWorkspace* node_root = node ? root_node_workspace(node_discovery) : nullptr;
+  if (node_root == nullptr) return {std::move(diagnostics), std::move(workspace)};
+
+  for (const std::string& pattern : node_root->unmatched) diagnostics.push_back(diag::ts402(".", pattern));
+  if (!workspace) {
+    const bool named = node_root->package_manager && !node_root->package_manager->name.empty();
+    workspace = workspace_record(named ? node_root->package_manager->name : "node", {"."});
+  } else {
+    workspace->kind = "mixed";
+  }
+  workspace->members.insert(workspace->members.end(), node_root->members.begin(), node_root->members.end());
+  sort_members(workspace->members);
+  return {std::move(diagnostics), std::move(workspace)};
 }
 
 }  // namespace tessan::ecosystems::workspace

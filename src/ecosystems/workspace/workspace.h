@@ -2,6 +2,7 @@
 // and the Workspace record of the effective root.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,12 @@ struct EffectiveRoot {
   std::string scan_origin = ".";    ///< the given root relative to `root`
 };
 
+/// How many directories above the scan root the upward search visits.
+inline constexpr size_t kMaxAncestors = 16;
+
+/// The nearest ancestor of `root` (at most kMaxAncestors up) that declares a
+/// uv workspace (if `python`) or a Node workspace (if `node`), when it claims
+/// `root` as a member. Relative roots climb from the working directory.
 /// Never fails: every problem yields the unchanged root.
 EffectiveRoot discover_upward(const std::string& root, bool python, bool node);
 

@@ -1,0 +1,24 @@
+#include "ecosystems/node/frameworks/collect.h"
+
+#include "ecosystems/node/frameworks/frameworks.h"
+#include "ecosystems/node/frameworks/inertia.h"
+#include "ecosystems/node/frameworks/languages.h"
+#include "ecosystems/node/frameworks/tanstack_start.h"
+#include "ecosystems/node/frameworks/vite.h"
+
+namespace tessan::ecosystems::node::frameworks {
+
+PackageSignals collect_signals(const PackageManifest& manifest, const PackageFiles& files) {
+  PackageSignals out;
+  SignalMap map;
+  detect(manifest, map);
+  tanstack_start::detect(manifest, map);
+  out.languages = detect_languages(manifest, files, map);
+  out.config_files = config_files(files);
+  out.vite = detect_vite(manifest, files, out.config_files, map);
+  out.inertia = detect_inertia(manifest, map);
+  out.signals = classify_technologies(map);
+  return out;
+}
+
+}  // namespace tessan::ecosystems::node::frameworks

@@ -1,0 +1,20 @@
+// Every signal and finding of one Node package.
+#pragma once
+
+#include "ecosystems/node/frameworks/package_files.h"
+#include "ecosystems/node/frameworks/signal_map.h"
+
+namespace tessan::ecosystems::node::frameworks {
+
+struct PackageSignals {
+  std::vector<std::string> config_files;
+  RawLanguageSignals languages;
+  std::vector<RawTechnologySignal> signals;  ///< in name order
+  RawViteSignals vite;
+  RawInertiaSignals inertia;
+};
+
+/// Reads only the manifest and file names, never file contents.
+PackageSignals collect_signals(const PackageManifest& manifest, const PackageFiles& files);
+
+}  // namespace tessan::ecosystems::node::frameworks

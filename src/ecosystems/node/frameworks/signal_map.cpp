@@ -1,0 +1,51 @@
+#include "ecosystems/node/frameworks/signal_map.h"
+
+#include "lib/text/utf8.h"
+
+namespace tessan::ecosystems::node::frameworks {
+namespace {
+
+std::optional<std::string> find_in(const StringMap& map, std::string_view group, std::string_view package) {
+  for (const auto& [name, version] : map) {
+    if (text::ascii_iequals(name, package)) return std::string(group) + ":" + name + "@" + version;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void add_signal(SignalMap& map, std::string_view name, std::string_view kind, std::string evidence) {
+  auto found = map.find(name);
+  if (found == map.end()) found = map.emplace(std::string(name), SignalEntry{std::string(kind), {}}).first;
+  found->second.evidence.insert(std::move(evidence));
+}
+
+std::optional<std::string> direct_dependency_evidence(const PackageManifest& manifest, std::string_view package) {
+  if (auto e = find_in(manifest.dependencies, "dependencies", package)) return e;
+  if (auto e = find_in(manifest.dev_dependencies, "devDependencies", package)) return e;
+  return find_in(manifest.optional_dependencies, "optionalDependencies", package);
+}
+
+bool matches_config_prefix(std::string_view file_name, std::string_view prefix) {
+  static constexpr std::string_view kExtensions[] = {"js", "mjs", "cjs", "ts", "mts", "cts"};
+  constexpr std::string_view kInfix = ".config.";
+  if (file_name.size() <= prefix.size() + kInfix.size()) return false;
+  if (file_name.substr(0, prefix.size()) != prefix) return false;
+  if (file_name.substr(prefix.size(), kInfix.size()) != kInfix) return false;
+  std::string_view extension = file_name.substr(prefix.size() + kInfix.size());
+  for (std::string_view e : kExtensions) {
+    if (extension == e) return true;
+  }
+  return false;
+}
+
+std::vector<RawTechnologySignal> classify_technologies(const SignalMap& map) {
+  std::vector<RawTechnologySignal> out;
+  out.reserve(map.size());
+  for (const auto& [name, entry] : map) {
+    out.push_back(RawTechnologySignal{name, entry.kind, {entry.evidence.begin(), entry.evidence.end()}});
+  }
+  return out;
+}
+
+}  // namespace tessan::ecosystems::node::frameworks

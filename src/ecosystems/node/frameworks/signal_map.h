@@ -1,0 +1,42 @@
+// Technology signals of one Node package: named findings, each with a kind
+// and a sorted set of evidence texts, collected from the manifest and from
+// file names.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecosystems/node/discovery.h"
+#include "ecosystems/node/manifest.h"
+
+namespace tessan::ecosystems::node::frameworks {
+
+struct SignalEntry {
+  std::string kind;
+  std::set<std::string, std::less<>> evidence;
+};
+
+/// Signals by name.
+using SignalMap = std::map<std::string, SignalEntry, std::less<>>;
+
+/// Adds `evidence` to the signal `name`, creating it with `kind` when new; an
+/// existing signal keeps its kind.
+void add_signal(SignalMap& map, std::string_view name, std::string_view kind, std::string evidence);
+
+/// "{group}:{name}@{version}" for the first entry named `package` (ASCII
+/// case ignored) in dependencies, then devDependencies, then
+/// optionalDependencies; the name is kept as written.
+std::optional<std::string> direct_dependency_evidence(const PackageManifest& manifest, std::string_view package);
+
+/// Whether `file_name` is `prefix` + ".config." + one of js, mjs, cjs, ts,
+/// mts, cts.
+bool matches_config_prefix(std::string_view file_name, std::string_view prefix);
+
+/// The map as records, in name order.
+std::vector<RawTechnologySignal> classify_technologies(const SignalMap& map);
+
+}  // namespace tessan::ecosystems::node::frameworks

@@ -1,0 +1,32 @@
+// Which Node package manager (npm, pnpm, yarn or bun) a directory uses: a
+// `packageManager` field in the nearest package.json that names a known
+// manager, else the lock files of the nearest directory that has any.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecosystems/node/discovery.h"
+#include "ecosystems/node/manifest.h"
+#include "fileset/file_set.h"
+
+namespace tessan::ecosystems::node {
+
+/// The parsed package.json files by directory ("" for the scan root).
+using ManifestMap = std::map<std::string, PackageManifest, std::less<>>;
+
+struct PackageManagerInference {
+  std::optional<RawPackageManager> manager;
+  /// The managers still in question, by name; two or more mean ambiguity.
+  std::vector<std::string> candidates;
+};
+
+/// Infers the manager of `dir` ("" for the scan root). Reads no file: the
+/// lock files only have to be listed.
+PackageManagerInference infer_package_manager(const fileset::FileSet& files, std::string_view dir,
+                                              const ManifestMap& manifests);
+
+}  // namespace tessan::ecosystems::node

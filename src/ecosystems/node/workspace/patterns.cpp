@@ -1,0 +1,185 @@
+// Node workspace patterns: cleaning, brace expansion, and matching against
+// the directories that hold a package.json.
+#include "ecosystems/node/workspace/patterns.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <set>
+
+#include "ecosystems/node/workspace/candidate_index.h"
+#include "lib/glob/glob.h"
+#include "lib/text/utf8.h"
+
+namespace tessan::ecosystems::node {
+namespace {
+
+constexpr std::string_view kManifestSuffix = "/package.json";
+
+std::string invalid_glob(std::string_view pattern, std::string_view message) {
+  return "invalid workspace glob `" + std::string(pattern) + "`: " + std::string(message);
+}
+
+bool has_parent_component(std::string_view pattern) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(pattern.find('/', start), pattern.size());
+    if (pattern.substr(start, end - start) == "..") return true;
+    if (end == pattern.size()) return false;
+    start = end + 1;
+  }
+}
+
+// The first brace pair of `s` that holds a comma: the text before it, the
+// alternatives inside and the text after it.
+struct BracePair {
+  std::string_view prefix;
+  std::vector<std::string_view> alternatives;
+  std::string_view suffix;
+};
+
+std::optional<BracePair> first_brace_pair(std::string_view s) {
+  const size_t open = s.find('{');
+  if (open == std::string_view::npos) return std::nullopt;
+  const size_t close = s.find('}', open + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view inner = s.substr(open + 1, close - open - 1);
+  if (inner.find(',') == std::string_view::npos) return std::nullopt;
+  BracePair pair{s.substr(0, open), {}, s.substr(close + 1)};
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = std::min(inner.find(',', start), inner.size());
+    pair.alternatives.push_back(inner.substr(start, comma - start));
+    if (comma == inner.size()) break;
+    start = comma + 1;
+  }
+  return pair;
+}
+
+void sort_unique(std::vector<std::string>& texts) {
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+}
+
+}  // namespace
+
+std::variant<std::string, PatternError> normalize_workspace_pattern(std::string_view pattern) {
+  std::string s(text::trim_white_space(pattern));
+  std::replace(s.begin(), s.end(), '\\', '/');
+  std::string_view v = s;
+  while (v.starts_with("./")) v.remove_prefix(2);
+  while (v.starts_with('/')) v.remove_prefix(1);
+  while (v.ends_with('/')) v.remove_suffix(1);
+  if (v.empty()) return PatternError{"empty pattern"};
+  if (v.ends_with(kManifestSuffix)) {
+    v.remove_suffix(kManifestSuffix.size());
+    if (v.empty()) return PatternError{"empty pattern"};
+  }
+  if (has_parent_component(v)) return PatternError{"pattern escapes the workspace root"};
+  return std::string(v);
+}
+
+// Depth-first over the brace pairs, as if each alternative were expanded in
+// turn by recursion, but with an explicit stack: the number of pairs is
+// bounded only by the length of the pattern. Every built text is charged to
+// a byte budget, so that neither the count nor the size of the results can
+// grow beyond the bounds declared in the header.
+std::vector<std::string> expand_braces(std::string_view pattern) {
+  struct Frame {
+    std::string text;  // owns the views of `pair`
+    BracePair pair;
+    size_t next = 0;
+  };
+  std::vector<std::string> results;
+  std::deque<Frame> stack;  // growing it keeps the frames in place
+  size_t budget = kMaxBraceExpansionBytes;
+
+  // Emits `text` or opens a frame for its first brace pair; false once the
+  // result count is reached.
+  auto visit = [&](std::string text) {
+    Frame& frame = stack.emplace_back();
+    frame.text = std::move(text);
+    if (std::optional<BracePair> pair = first_brace_pair(frame.text)) {
+      frame.pair = std::move(*pair);
+      return true;
+    }
+    results.push_back(std::move(frame.text));
+    stack.pop_back();
+    return results.size() < kMaxBraceAlternatives;
+  };
+
+  if (!visit(std::string(pattern))) return results;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.pair.alternatives.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string_view alternative = frame.pair.alternatives[frame.next++];
+    const size_t size = frame.pair.prefix.size() + alternative.size() + frame.pair.suffix.size();
+    if (size > budget) break;
+    budget -= size;
+    std::string child;
+    child.reserve(size);
+    child.append(frame.pair.prefix).append(alternative).append(frame.pair.suffix);
+    if (!visit(std::move(child))) break;
+  }
+  return results;
+}
+
+WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns,
+                                             const std::vector<std::string>& candidates) {
+  WorkspaceExpansion out;
+  CandidateIndex index(candidates, kMaxWorkspaceMatchWork);
+  // Positions in `candidates` of the directories each kind of pattern matched.
+  std::set<size_t> included;
+  std::set<size_t> excluded;
+  for (const std::string& pattern : patterns) {
+    const bool exclusion = pattern.starts_with('!');
+    auto cleaned = normalize_workspace_pattern(exclusion ? std::string_view(pattern).substr(1) : pattern);
+    if (auto* error = std::get_if<PatternError>(&cleaned)) {
+      out.errors.push_back(invalid_glob(pattern, error->message));
+      continue;
+    }
+    // The matches of this pattern count only once all its alternatives ran.
+    std::set<size_t> matches;
+    bool exhausted = false;
+    for (const std::string& alternative : expand_braces(std::get<std::string>(cleaned))) {
+      const CandidateIndex::Outcome* outcome = index.match(alternative);
+      if (outcome == nullptr) {
+        exhausted = true;
+        break;
+      }
+      if (!outcome->error.empty()) out.errors.push_back(invalid_glob(pattern, outcome->error));
+      matches.insert(outcome->matches.begin(), outcome->matches.end());
+    }
+    if (exhausted) {
+      out.errors.push_back("too many workspace globs to match: `" + pattern +
+                           "` and the patterns after it were skipped");
+      break;
+    }
+    if (matches.empty() && !exclusion) out.unmatched.push_back(pattern);
+    (exclusion ? excluded : included).merge(matches);
+  }
+  for (size_t i : included) {
+    if (!excluded.contains(i)) out.members.push_back(candidates[i]);
+  }
+  // Byte-wise order with the scan root ("") first, then written ".".
+  sort_unique(out.members);
+  if (!out.members.empty() && out.members.front().empty()) out.members.front() = ".";
+  sort_unique(out.unmatched);
+  sort_unique(out.errors);
+  return out;
+}
+
+bool workspace_pattern_matches(std::string_view pattern, std::string_view path) {
+  auto cleaned = normalize_workspace_pattern(pattern);
+  if (std::holds_alternative<PatternError>(cleaned)) return false;
+  for (const std::string& alternative : expand_braces(std::get<std::string>(cleaned))) {
+    const glob::Compiled compiled = glob::compile_workspace_glob(alternative);
+    if (compiled && compiled.pattern->matches(path)) return true;
+  }
+  return false;
+}
+
+}  // namespace tessan::ecosystems::node

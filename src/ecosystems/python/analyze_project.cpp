@@ -1,0 +1,217 @@
+#include "ecosystems/python/analyze_project.h"
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/python/frameworks/detection.h"
+#include "ecosystems/python/manifest.h"
+#include "ecosystems/python/manifest_other.h"
+#include "ecosystems/python/package_manager.h"
+#include "ecosystems/runtime/runtime_pins.h"
+#include "lib/pep440/pep440.h"
+
+namespace tessan::ecosystems::python {
+
+namespace {
+
+using model::DeclaredDep;
+using model::Diagnostic;
+
+constexpr std::string_view kUnreadablePyproject =
+    "pyproject.toml is unreadable, non-UTF-8, or exceeds the {}-byte parse cap";
+constexpr std::string_view kPinContradiction = "{} pins {} but requires-python is {}";
+
+/// Stable sort that moves each record once: the order is found on indices,
+/// which matters for manifests of many thousands of requirements.
+template <class T, class Less>
+void stable_sort_records(std::vector<T>& records, Less less) {
+  std::vector<size_t> order(records.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(records[a], records[b]); });
+  std::vector<T> sorted;
+  sorted.reserve(records.size());
+  for (size_t i : order) sorted.push_back(std::move(records[i]));
+  records = std::move(sorted);
+}
+
+/// The names the setup.py string scan looks for.
+bool is_framework_distribution(std::string_view name) {
+  return name == "django" || name == "fastapi" || name == "fastapi-slim" || name == "flask";
+}
+
+/// What the pyproject.toml of a project gave.
+struct PyprojectRead {
+  std::optional<manifest::PyProject> parsed;
+  std::vector<Diagnostic> diagnostics;
+};
+
+PyprojectRead read_pyproject(const fileset::FileSet& files, const std::string& path) {
+  PyprojectRead out;
+  const auto text = files.read_str(path);
+  if (!text) {
+    // A pyproject still to be supplied by the caller is requested, not reported.
+    if (!files.is_pending(path)) {
+      const std::string cap = std::to_string(files.read_cap());
+      out.diagnostics.push_back(diag::ts801(path, diag::fill(kUnreadablePyproject, {cap})));
+    }
+    return out;
+  }
+  auto parsed = manifest::parse_pyproject(*text);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    out.diagnostics.push_back(diag::ts201(path, *error));
+  } else {
+    out.parsed = std::move(std::get<manifest::PyProject>(parsed));
+  }
+  return out;
+}
+
+bool declares_uv_workspace(const manifest::PyProject& p) { return p.tool && p.tool->uv && p.tool->uv->workspace; }
+
+/// Every dependency of the project's manifests other than pyproject.toml,
+/// appended in manifest order; also the first requires-python of an inline
+/// script.
+std::optional<std::string> other_manifest_deps(const fileset::FileSet& files, std::string_view dir,
+                                               const manifest::ProjectFiles& project_files,
+                                               std::vector<DeclaredDep>& deps) {
+  manifest::requirements_project_deps(files, project_files.requirements, deps);
+  std::optional<std::string> requires_python;
+  for (const auto& path : project_files.inline_scripts) {
+    const auto text = files.read_str(path);
+    if (!text) continue;
+    auto script = manifest::inline_script_deps(*text, path);
+    deps.insert(deps.end(), std::make_move_iterator(script.deps.begin()), std::make_move_iterator(script.deps.end()));
+    if (!requires_python) requires_python = std::move(script.requires_python);
+  }
+  const std::string pipfile = manifest::join_path(dir, "Pipfile");
+  if (files.contains(pipfile)) {
+    if (const auto text = files.read_str(pipfile)) {
+      auto pip = manifest::pipfile_deps(*text, pipfile);
+      deps.insert(deps.end(), std::make_move_iterator(pip.begin()), std::make_move_iterator(pip.end()));
+    }
+  }
+  return requires_python;
+}
+
+bool declares_project_dependencies(const manifest::PyProject* p) {
+  return p && p->project && p->project->dependencies && !p->project->dependencies->empty();
+}
+
+bool has_plain_requirements_txt(const manifest::ProjectFiles& project_files) {
+  return std::any_of(project_files.requirements.begin(), project_files.requirements.end(), [](const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1) == "requirements.txt";
+  });
+}
+
+std::optional<frameworks::SetupPy> read_setup_py(const fileset::FileSet& files, std::string_view dir) {
+  std::string path = manifest::join_path(dir, "setup.py");
+  const auto text = files.read_str(path);
+  if (!text) return std::nullopt;
+  return frameworks::SetupPy{std::move(path), manifest::setup_py_requirement_mentions(*text, is_framework_distribution)};
+}
+
+/// TS700 for every pin whose version lies outside requires-python. Values
+/// that are not PEP 440 (aliases such as "pypy3.10" or "system") are passed
+/// over, as is a requires-python that does not parse.
+void check_pins(const std::vector<runtime::RuntimePin>& pins, const std::optional<std::string>& requires_python,
+                const std::string& app_dir, std::vector<Diagnostic>& diagnostics) {
+  if (!requires_python) return;
+  const auto specifiers = pep440::parse_specifier_set(*requires_python);
+  if (!specifiers) return;
+  for (const auto& pin : pins) {
+    std::string_view value = pin.value;
+    while (!value.empty() && (value.front() == 'v' || value.front() == 'V')) value.remove_prefix(1);
+    const auto version = pep440::parse_version(value);
+    // A pin names an interpreter that is actually used, so a pre-release pin
+    // is judged like any release (as installers check Requires-Python).
+    if (!version || specifiers->contains(*version)) continue;
+    diagnostics.push_back(
+        diag::ts700(app_dir, diag::fill(kPinContradiction, {pin.source, pin.value, *requires_python})));
+  }
+}
+
+std::optional<std::string> project_name(const manifest::PyProject* p) {
+  if (!p) return std::nullopt;
+  if (p->project && p->project->name) return p->project->name;
+  if (p->tool && p->tool->poetry) {
+    auto it = p->tool->poetry->find("name");
+    if (it != p->tool->poetry->end() && it->second.is_string()) return it->second.text;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Project analyze_project(const fileset::FileSet& files, std::string_view dir,
+                        const std::optional<std::string>& entrypoint) {
+  Project project;
+  project.dir = dir.empty() ? "." : std::string(dir);
+  const std::string& app_dir = project.dir;
+  std::vector<DeclaredDep> deps;
+
+  const manifest::ProjectFiles project_files = manifest::project_files(files, dir);
+  PyprojectRead pyproject_read;
+  if (project_files.pyproject) pyproject_read = read_pyproject(files, *project_files.pyproject);
+  const manifest::PyProject* pyproject = pyproject_read.parsed ? &*pyproject_read.parsed : nullptr;
+  project.diagnostics = std::move(pyproject_read.diagnostics);
+  if (pyproject) {
+    if (!pyproject->project && !declares_uv_workspace(*pyproject)) {
+      project.diagnostics.push_back(diag::of("TS202", {}, *project_files.pyproject));
+    }
+    deps = manifest::pyproject_deps(*pyproject, *project_files.pyproject);
+  }
+  const auto script_requires_python = other_manifest_deps(files, dir, project_files, deps);
+  stable_sort_records(deps, [](const DeclaredDep& a, const DeclaredDep& b) {
+    return std::tie(a.name, a.source.path) < std::tie(b.name, b.source.path);
+  });
+
+  if (declares_project_dependencies(pyproject) && has_plain_requirements_txt(project_files)) {
+    project.diagnostics.push_back(diag::of("TS300", {}, app_dir));
+  }
+  const std::string package_manager(infer_package_manager(pyproject, project_files));
+  if (package_manager == "poetry" || package_manager == "pdm" || package_manager == "pipenv") {
+    project.diagnostics.push_back(diag::ts306(app_dir, package_manager));
+  }
+
+  const frameworks::Context context{.setup_py = read_setup_py(files, dir),
+                                    .file_set = files,
+                                    .dir = std::string(dir),
+                                    .app_dir = app_dir,
+                                    .dependencies = frameworks::DependencyLookup(deps),
+                                    .package_manager = package_manager,
+                                    .pyproject = pyproject,
+                                    .entrypoint = entrypoint};
+  frameworks::Detection detection = frameworks::detect(context);
+  std::sort(detection.frameworks.begin(), detection.frameworks.end());
+  if (detection.frameworks.size() >= 2) project.diagnostics.push_back(diag::ts101(app_dir, detection.frameworks));
+  project.frameworks = std::move(detection.frameworks);
+  project.deploy_targets = std::move(detection.deploy_targets);
+  project.evidence = std::move(detection.evidence);
+  project.diagnostics.insert(project.diagnostics.end(), detection.diagnostics.begin(), detection.diagnostics.end());
+
+  project.requires_python =
+      pyproject && pyproject->project && pyproject->project->requires_python
+          ? pyproject->project->requires_python
+          : script_requires_python;
+  project.version_pins = runtime::python_version_pins(files, dir);
+  check_pins(project.version_pins, project.requires_python, app_dir, project.diagnostics);
+  project.name = project_name(pyproject);
+
+  stable_sort_records(project.evidence, [](const model::Evidence& a, const model::Evidence& b) {
+    return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
+  });
+  diag::sort_and_dedup(project.diagnostics);
+
+  model::DependencySet set;
+  set.ecosystem = "python";
+  if (package_manager != "unknown") set.package_manager = package_manager;
+  set.manifests = project_files.manifests;
+  set.declared = std::move(deps);
+  project.dependencies = std::move(set);
+  project.is_application = !(pyproject && !pyproject->project && declares_uv_workspace(*pyproject));
+  return project;
+}
+
+}  // namespace tessan::ecosystems::python

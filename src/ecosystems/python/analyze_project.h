@@ -1,0 +1,20 @@
+// Analysis of one Python project directory: its manifests and declared
+// dependencies, package manager, frameworks, version checks and
+// diagnostics, as one Project record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ecosystems/python/project.h"
+#include "fileset/file_set.h"
+
+namespace tessan::ecosystems::python {
+
+/// Analyses the project in `dir` ("" for the root). `entrypoint` is the
+/// caller's entrypoint option when it applies to this project.
+Project analyze_project(const fileset::FileSet& files, std::string_view dir,
+                        const std::optional<std::string>& entrypoint);
+
+}  // namespace tessan::ecosystems::python

@@ -1,0 +1,59 @@
+#include "ecosystems/python/frameworks/detection.h"
+
+#include <algorithm>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/python/frameworks/django.h"
+#include "ecosystems/python/frameworks/fastapi/detect.h"
+#include "ecosystems/python/frameworks/flask.h"
+
+namespace tessan::ecosystems::python::frameworks {
+
+namespace {
+constexpr std::string_view kDependencyDetail = "{} in `{}`";
+constexpr std::string_view kSetupDetail = "setup.py mentions {} (string scan; not executed)";
+}  // namespace
+
+std::span<const model::DeclaredDep> DependencyLookup::named(std::string_view name) const {
+  const auto& deps = *sorted_;
+  auto first = std::lower_bound(deps.begin(), deps.end(), name,
+                                [](const model::DeclaredDep& d, std::string_view n) { return d.name < n; });
+  auto last = std::upper_bound(first, deps.end(), name,
+                               [](std::string_view n, const model::DeclaredDep& d) { return n < d.name; });
+  return {first, last};
+}
+
+std::vector<model::Evidence> Context::setup_evidence(std::initializer_list<std::string_view> names) const {
+  std::vector<model::Evidence> out;
+  if (!setup_py) return out;
+  for (const auto& mention : setup_py->mentions) {
+    if (std::find(names.begin(), names.end(), mention) == names.end()) continue;
+    out.push_back(model::Evidence{"marker-file", setup_py->path, std::nullopt, diag::fill(kSetupDetail, {mention})});
+  }
+  return out;
+}
+
+model::Evidence dependency_evidence(const model::DeclaredDep& dep) {
+  return model::Evidence{"dependency-declared", dep.source.path, std::nullopt,
+                         diag::fill(kDependencyDetail, {dep.raw, dep.group})};
+}
+
+void Detection::merge(DetectorResult result) {
+  if (result.framework) frameworks.push_back(std::move(*result.framework));
+  auto append = [](auto& into, auto& from) {
+    into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  };
+  append(deploy_targets, result.deploy_targets);
+  append(evidence, result.evidence);
+  append(diagnostics, result.diagnostics);
+}
+
+Detection detect(const Context& context) {
+  Detection detection;
+  detection.merge(django::detect(context));
+  detection.merge(fastapi::detect(context));
+  detection.merge(flask::detect(context));
+  return detection;
+}
+
+}  // namespace tessan::ecosystems::python::frameworks

@@ -1,0 +1,33 @@
+#include "ecosystems/python/frameworks/django.h"
+
+namespace tessan::ecosystems::python::frameworks::django {
+
+namespace {
+constexpr std::string_view kSettingsVariable = "DJANGO_SETTINGS_MODULE";
+constexpr std::string_view kManageDetail = "manage.py sets DJANGO_SETTINGS_MODULE";
+}  // namespace
+
+DetectorResult detect(const Context& context) {
+  DetectorResult result;
+  const auto deps = context.dependencies.named("django");
+  for (const auto& dep : deps) result.evidence.push_back(dependency_evidence(dep));
+
+  if (!deps.empty()) {
+    result.framework = "django";
+  } else {
+    // Only consulted when no dependency decided, so a declared project never
+    // reads (or, for an inventory, requests) its manage.py.
+    const std::string manage = context.dir.empty() ? "manage.py" : context.dir + "/manage.py";
+    const auto text = context.file_set.read_str(manage);
+    if (text && text->find(kSettingsVariable) != std::string::npos) {
+      result.framework = "django";
+      result.evidence.push_back(model::Evidence{"marker-file", manage, std::nullopt, std::string(kManageDetail)});
+    }
+  }
+
+  auto setup = context.setup_evidence({"django"});
+  result.evidence.insert(result.evidence.end(), setup.begin(), setup.end());
+  return result;
+}
+
+}  // namespace tessan::ecosystems::python::frameworks::django

@@ -1,0 +1,119 @@
+#include "ecosystems/python/frameworks/fastapi/deploy_target.h"
+
+#include <algorithm>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/python/manifest.h"
+
+namespace tessan::ecosystems::python::frameworks::fastapi {
+
+namespace {
+
+constexpr std::string_view kFramework = "fastapi";
+
+/// `[tool.fastapi]` `entrypoint`, when the pyproject parsed and has one.
+const std::optional<std::string>* tool_entrypoint(const Context& context) {
+  const auto* pyproject = context.pyproject;
+  if (!pyproject || !pyproject->tool || !pyproject->tool->fastapi || !pyproject->tool->fastapi->entrypoint) {
+    return nullptr;
+  }
+  return &pyproject->tool->fastapi->entrypoint;
+}
+
+std::string_view source_name(Origin origin) {
+  switch (origin) {
+    case Origin::hint: return "hint";
+    case Origin::tool_fastapi: return "tool-fastapi";
+    case Origin::convention:
+    case Origin::search: break;
+  }
+  return "inferred";
+}
+
+template <class T>
+void append(std::vector<T>& into, std::vector<T>& from) {
+  into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+}  // namespace
+
+void allow_entrypoint_scripts(const fileset::FileSet& files, std::string_view dir, std::string_view entrypoint) {
+  const size_t colon = entrypoint.find(':');
+  if (colon == std::string_view::npos) return;
+  std::string module(entrypoint.substr(0, colon));
+  std::replace(module.begin(), module.end(), '.', '/');
+  const std::string own(dir == "." ? std::string_view() : dir);
+  for (const std::string& prefix : {own.empty() ? own : own + "/", own.empty() ? std::string("src/") : own + "/src/"}) {
+    files.allow_script(prefix + module + ".py");
+    files.allow_script(prefix + module + "/__init__.py");
+  }
+}
+
+std::string_view app_confidence(bool declared, bool on_path, const Resolution& resolution) {
+  if (!declared) return "low";
+  const int penalties = int(resolution.is_factory) + int(resolution.origin == Origin::search) + int(!on_path);
+  return penalties == 0 ? "high" : penalties == 1 ? "medium" : "low";
+}
+
+void add_deploy_target(const Context& context, bool declared, bool on_path, DetectorResult& result) {
+  const fileset::FileSet& files = context.file_set;
+  const auto* configured = tool_entrypoint(context);
+  // An inventory's caller uploads the scripts the search needs only once
+  // discovery is on, so it goes on before anything is read.
+  if (declared && files.is_virtual()) files.enable_script_discovery();
+  // Without a FastAPI dependency an inventory is searched only when an
+  // entrypoint is named; a disk tree is searched all the same.
+  if (!declared && files.is_virtual() && !context.entrypoint && !configured) return;
+
+  std::optional<Resolution> found;
+  auto validate = [&](const std::string& entrypoint, std::string_view source) {
+    allow_entrypoint_scripts(files, context.dir, entrypoint);
+    auto outcome = validate_entrypoint(files, context.dir, entrypoint, source);
+    if (auto* resolution = std::get_if<Resolution>(&outcome)) {
+      found = std::move(*resolution);
+    } else {
+      append(result.diagnostics, std::get<std::vector<model::Diagnostic>>(outcome));
+    }
+  };
+  if (context.entrypoint) validate(*context.entrypoint, "hint");
+  if (!found && configured) validate(**configured, "tool-fastapi");
+
+  bool router_seen = false;
+  if (!found) {
+    SearchOutcome search = resolve_project(files, context.dir);
+    append(result.diagnostics, search.diagnostics);
+    append(result.evidence, search.evidence);
+    found = std::move(search.resolution);
+    router_seen = search.router_seen;
+  }
+
+  if (!found) {
+    if (declared) {
+      DeployTarget target;
+      target.framework = std::string(kFramework);
+      target.confidence = on_path ? "medium" : "low";
+      target.diagnostics.push_back(diag::of("TS103", {kFramework}, context.app_dir));
+      result.deploy_targets.push_back(std::move(target));
+    }
+    if (router_seen) result.diagnostics.push_back(diag::of("TS104", {}, context.app_dir));
+    return;
+  }
+
+  DeployTarget target;
+  target.framework = std::string(kFramework);
+  target.confidence = std::string(app_confidence(declared, on_path, *found));
+  model::Entrypoint entrypoint;
+  entrypoint.kind = "asgi";
+  entrypoint.module = found->module;
+  entrypoint.attribute = found->attribute;
+  entrypoint.is_factory = found->is_factory;
+  entrypoint.import_root = found->import_root;
+  entrypoint.source = std::string(source_name(found->origin));
+  entrypoint.as_string = found->module + ":" + found->attribute;
+  target.entrypoint = std::move(entrypoint);
+  target.evidence = std::move(found->evidence);
+  target.diagnostics = std::move(found->diagnostics);
+  result.deploy_targets.push_back(std::move(target));
+}
+
+}  // namespace tessan::ecosystems::python::frameworks::fastapi

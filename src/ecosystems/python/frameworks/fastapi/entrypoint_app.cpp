@@ -1,0 +1,202 @@
+// Finding the app in one analysed module, and the module's import name.
+
+#include <algorithm>
+#include <map>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/python/frameworks/fastapi/entrypoint.h"
+
+namespace tessan::ecosystems::python::frameworks::fastapi {
+
+namespace {
+
+constexpr std::string_view kBoundDetail = "`{}` bound at module level";
+constexpr std::string_view kReexportDetail = "re-exported from {}";
+constexpr std::string_view kRunnerUpDetail = "`{}` also bound to a FastAPI instance";
+constexpr std::string_view kInitFile = "__init__.py";
+
+/// The chosen attribute of a module and how it was recognised.
+struct Choice {
+  std::string attribute;
+  std::string kind;    ///< evidence kind
+  std::string detail;  ///< evidence detail
+  bool is_factory = false;
+};
+
+std::string join_parts(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+std::string dotted_to_path(std::string_view module) {
+  std::string out(module);
+  std::replace(out.begin(), out.end(), '.', '/');
+  return out;
+}
+
+bool is_package_init(std::string_view relative) {
+  return relative == kInitFile || (relative.ends_with(kInitFile) && relative[relative.size() - kInitFile.size() - 1] == '/');
+}
+
+/// Where a `from … import` inside the package `package_dir` (relative to the
+/// project, "" for a top-level `__init__.py`) points, relative to the scan
+/// root; nothing when the import leaves the project's own packages.
+std::optional<std::string> reexport_source(std::string_view dir, std::string_view package_dir, const FromImport& import) {
+  // `from . import x` names a submodule or an attribute of the package
+  // itself, never a file of its own.
+  if (import.module.empty()) return std::nullopt;
+  std::string_view base;
+  if (import.level == 1) {
+    base = package_dir;
+  } else {
+    // An absolute import is followed only into the package's own top-level
+    // package, laid out either directly in the project or under `src/`.
+    std::string_view top;
+    if (package_dir.starts_with("src/")) {
+      base = "src";
+      top = package_dir.substr(4);
+    } else {
+      top = package_dir;
+    }
+    top = top.substr(0, top.find('/'));
+    if (top.empty()) return std::nullopt;
+    const std::string_view module = import.module;
+    if (!(module == top || (module.starts_with(top) && module[top.size()] == '.'))) return std::nullopt;
+  }
+  return join_parts({dir, base, dotted_to_path(import.module) + ".py"});
+}
+
+/// The first app re-exported by a package `__init__.py`, following one level.
+std::optional<Choice> find_reexport(const fileset::FileSet& files, std::string_view dir, std::string_view relative,
+                                    const ModuleAnalysis& analysis) {
+  const std::string_view package_dir =
+      relative == kInitFile ? std::string_view() : relative.substr(0, relative.size() - kInitFile.size() - 1);
+  // Many imports may name the same source file; each is read and analysed once.
+  std::map<std::string, NameSet, std::less<>> source_apps;
+  for (const auto& import : analysis.imports) {
+    const auto source = reexport_source(dir, package_dir, import);
+    if (!source) continue;
+    auto known = source_apps.find(*source);
+    if (known == source_apps.end()) {
+      files.allow_script(*source);
+      NameSet apps;
+      if (const auto text = files.read_str(*source)) {
+        const ModuleAnalysis reexported = analyze_module(*text);
+        apps.insert(reexported.apps.begin(), reexported.apps.end());
+      }
+      known = source_apps.emplace(*source, std::move(apps)).first;
+    }
+    if (known->second.contains(import.name)) {
+      return Choice{import.local, "app-instance", diag::fill(kReexportDetail, {*source}), false};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Choice> choose_attribute(const fileset::FileSet& files, std::string_view dir, std::string_view relative,
+                                       const ModuleAnalysis& analysis) {
+  const auto& apps = analysis.apps;
+  if (!apps.empty()) {
+    std::string chosen;
+    if (std::find(apps.begin(), apps.end(), "app") != apps.end()) {
+      chosen = "app";
+    } else if (std::find(apps.begin(), apps.end(), "api") != apps.end()) {
+      chosen = "api";
+    } else {
+      chosen = *std::min_element(apps.begin(), apps.end());
+    }
+    return Choice{chosen, "app-instance", diag::fill(kBoundDetail, {chosen}), false};
+  }
+  if (is_package_init(relative) && !analysis.imports.empty()) {
+    if (auto choice = find_reexport(files, dir, relative, analysis)) return choice;
+  }
+  if (!analysis.factories.empty()) {
+    const std::string& factory = analysis.factories.front();
+    return Choice{factory, "factory-function", diag::fill(kBoundDetail, {factory}), true};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string project_path(std::string_view dir, std::string_view relative) {
+  if (dir.empty() || dir == ".") return std::string(relative);
+  std::string out(dir);
+  out += '/';
+  out += relative;
+  return out;
+}
+
+ModuleLocation module_location(const fileset::FileSet& files, std::string_view dir, std::string_view relative) {
+  std::string_view rest = relative;
+  if (rest.ends_with(".py")) rest.remove_suffix(3);
+  std::vector<std::string_view> segments;
+  for (size_t start = 0;;) {
+    const size_t slash = rest.find('/', start);
+    segments.push_back(rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (segments.back() == "__init__") segments.pop_back();
+  if (segments.empty()) return {};
+
+  // `remaining` segments stay in the import root; the module collects the
+  // rest, growing leftwards while the directory is a package.
+  size_t remaining = segments.size() - 1;
+  auto prefix = [&](size_t count) {
+    // The first `count` segments are a prefix of `relative`.
+    size_t length = 0;
+    for (size_t i = 0; i < count; ++i) length += segments[i].size() + 1;
+    return relative.substr(0, length == 0 ? 0 : length - 1);
+  };
+  while (remaining > 0) {
+    std::string init(prefix(remaining));
+    init += "/__init__.py";
+    if (!files.contains(project_path(dir, init))) break;
+    --remaining;
+  }
+  ModuleLocation location;
+  for (size_t i = remaining; i < segments.size(); ++i) {
+    if (!location.module.empty()) location.module += '.';
+    location.module += segments[i];
+  }
+  const std::string_view own_dir = dir == "." ? std::string_view() : dir;
+  location.import_root = join_parts({own_dir, prefix(remaining)});
+  if (location.import_root.empty()) location.import_root = ".";
+  return location;
+}
+
+std::optional<Resolution> find_app(const fileset::FileSet& files, std::string_view dir, std::string_view relative,
+                                   const ModuleAnalysis& analysis, Origin origin) {
+  ModuleLocation location = module_location(files, dir, relative);
+  // A project-level `__init__.py` names no module that could be imported
+  // from inside the project.
+  if (location.module.empty()) return std::nullopt;
+  auto choice = choose_attribute(files, dir, relative, analysis);
+  if (!choice) return std::nullopt;
+
+  Resolution resolution;
+  resolution.path = project_path(dir, relative);
+  resolution.module = std::move(location.module);
+  resolution.import_root = std::move(location.import_root);
+  resolution.attribute = std::move(choice->attribute);
+  resolution.is_factory = choice->is_factory;
+  resolution.origin = origin;
+  resolution.evidence.push_back(model::Evidence{choice->kind, resolution.path, std::nullopt, choice->detail});
+  for (const auto& other : analysis.apps) {
+    if (other == resolution.attribute) continue;
+    resolution.evidence.push_back(
+        model::Evidence{"runner-up-candidate", resolution.path, std::nullopt, diag::fill(kRunnerUpDetail, {other})});
+  }
+  const std::string as_string = resolution.module + ":" + resolution.attribute;
+  if (resolution.is_factory) resolution.diagnostics.push_back(diag::ts112(resolution.path, resolution.attribute));
+  if (origin == Origin::search) resolution.diagnostics.push_back(diag::ts111(resolution.path, as_string));
+  return resolution;
+}
+
+}  // namespace tessan::ecosystems::python::frameworks::fastapi

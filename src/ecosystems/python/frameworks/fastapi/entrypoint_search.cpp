@@ -1,0 +1,124 @@
+// Searching a project for its app: first the files a convention-based
+// launcher imports, then the project's top-level packages and the caller's
+// hinted scripts.
+
+#include <set>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/python/frameworks/fastapi/entrypoint.h"
+
+namespace tessan::ecosystems::python::frameworks::fastapi {
+
+namespace {
+
+/// The files a convention-based launcher tries, in its order.
+constexpr std::string_view kConventionalFiles[] = {"main.py",     "app.py",     "api.py",
+                                                   "app/main.py", "app/app.py", "app/api.py"};
+/// The files tried in each top-level package, in order.
+constexpr std::string_view kPackageFiles[] = {"main.py", "app.py", "api.py", "__init__.py"};
+
+constexpr std::string_view kConventionDetail =
+    "conventional entry file exists but binds no app object; production discovery would stop here";
+
+class Search {
+ public:
+  Search(const fileset::FileSet& files, std::string_view dir) : files_(files), dir_(dir) {}
+
+  /// Reads and analyses one candidate (relative to the project); nothing
+  /// when it is not listed or does not read. Its syntax errors and flags
+  /// count for the project.
+  std::optional<ModuleAnalysis> read(std::string_view relative) {
+    const std::string path = project_path(dir_, relative);
+    if (!files_.contains(path)) return std::nullopt;
+    const auto text = files_.read_str(path);
+    if (!text) return std::nullopt;
+    ModuleAnalysis analysis = analyze_module(*text);
+    for (const auto& error : analysis.syntax_errors) {
+      outcome_.diagnostics.push_back(diag::ts200(path, error.message, error.span));
+    }
+    outcome_.router_seen = outcome_.router_seen || analysis.uses_router;
+    outcome_.fastapi_seen = outcome_.fastapi_seen || analysis.imports_fastapi;
+    return analysis;
+  }
+
+  /// Tries one candidate; true when it held the app.
+  bool try_candidate(std::string_view relative, Origin origin) {
+    const auto analysis = read(relative);
+    if (!analysis) return false;
+    if (auto resolution = find_app(files_, dir_, relative, *analysis, origin)) {
+      outcome_.resolution = std::move(resolution);
+      outcome_.router_seen = false;
+      return true;
+    }
+    return false;
+  }
+
+  /// Top-level packages (directories directly holding `__init__.py`) below
+  /// `root`, relative to the project, sorted.
+  std::set<std::string> packages(std::string_view root) const {
+    const std::string base = root.empty() ? std::string(dir_ == "." ? std::string_view() : dir_) : project_path(dir_, root);
+    const size_t skip = base.empty() ? 0 : base.size() + 1;
+    constexpr std::string_view kInit = "/__init__.py";
+    std::set<std::string> found;
+    for (std::string_view path : files_.under(base)) {
+      const std::string_view rest = path.substr(skip);
+      const size_t slash = rest.find('/');
+      if (slash == 0 || slash == std::string_view::npos || rest.substr(slash) != kInit) continue;
+      found.insert(root.empty() ? std::string(rest.substr(0, slash)) : project_path(root, rest.substr(0, slash)));
+    }
+    return found;
+  }
+
+  /// The caller's hinted scripts of the project, relative to it. Only Python
+  /// source files can name a module.
+  std::vector<std::string> hinted() const {
+    const size_t skip = dir_.empty() || dir_ == "." ? 0 : dir_.size() + 1;
+    std::vector<std::string> out;
+    for (const auto& path : files_.hinted_scripts(dir_)) {
+      if (path.size() > skip && path.ends_with(".py")) out.push_back(path.substr(skip));
+    }
+    return out;
+  }
+
+  SearchOutcome run() {
+    std::vector<std::string> candidates;
+    for (std::string_view name : kConventionalFiles) {
+      const auto analysis = read(name);
+      if (!analysis) continue;
+      if (auto resolution = find_app(files_, dir_, name, *analysis, Origin::convention)) {
+        outcome_.resolution = std::move(resolution);
+        outcome_.router_seen = false;
+        return std::move(outcome_);
+      }
+      // A launcher would stop at this file; the search looks further.
+      outcome_.evidence.push_back(
+          model::Evidence{"filename-convention", project_path(dir_, name), std::nullopt, std::string(kConventionDetail)});
+      candidates.assign(std::begin(kConventionalFiles), std::end(kConventionalFiles));
+      break;
+    }
+    for (std::string_view root : {std::string_view(), std::string_view("src")}) {
+      for (const auto& package : packages(root)) {
+        for (std::string_view file : kPackageFiles) candidates.push_back(package + "/" + std::string(file));
+      }
+    }
+    for (auto& script : hinted()) candidates.push_back(std::move(script));
+
+    std::set<std::string, std::less<>> tried;
+    for (const auto& candidate : candidates) {
+      if (!tried.insert(candidate).second) continue;
+      if (try_candidate(candidate, Origin::search)) break;
+    }
+    return std::move(outcome_);
+  }
+
+ private:
+  const fileset::FileSet& files_;
+  std::string_view dir_;
+  SearchOutcome outcome_;
+};
+
+}  // namespace
+
+SearchOutcome resolve_project(const fileset::FileSet& files, std::string_view dir) { return Search(files, dir).run(); }
+
+}  // namespace tessan::ecosystems::python::frameworks::fastapi

@@ -1,0 +1,98 @@
+// Checking an explicitly named entrypoint `module:attribute`.
+
+#include <algorithm>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/python/frameworks/fastapi/entrypoint.h"
+
+namespace tessan::ecosystems::python::frameworks::fastapi {
+
+namespace {
+
+constexpr std::string_view kConfigDetail = "validated {} entrypoint `{}`";
+
+/// Whether every `.`-separated segment of `module` is an identifier (so an
+/// empty segment fails).
+bool is_dotted_identifier(std::string_view module) {
+  for (size_t start = 0;;) {
+    const size_t dot = module.find('.', start);
+    const std::string_view segment = module.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (!is_python_identifier(segment)) return false;
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+struct ModuleFile {
+  std::string path;
+  std::string import_root;
+};
+
+/// The module's file under the import roots `dir` and `dir/src`, as a plain
+/// module or a package, whichever is listed first.
+std::optional<ModuleFile> locate(const fileset::FileSet& files, std::string_view dir, std::string_view module) {
+  std::string relative(module);
+  std::replace(relative.begin(), relative.end(), '.', '/');
+  const std::string own(dir == "." ? std::string_view() : dir);
+  const std::string src = own.empty() ? std::string("src") : own + "/src";
+  for (const std::string& root : {own, src}) {
+    for (std::string_view suffix : {".py", "/__init__.py"}) {
+      std::string path = root.empty() ? relative : root + "/" + relative;
+      path += suffix;
+      if (files.contains(path)) return ModuleFile{std::move(path), root.empty() ? "." : root};
+    }
+  }
+  return std::nullopt;
+}
+
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+std::variant<Resolution, std::vector<model::Diagnostic>> validate_entrypoint(const fileset::FileSet& files,
+                                                                             std::string_view dir,
+                                                                             std::string_view entrypoint,
+                                                                             std::string_view source) {
+  const std::vector<model::Diagnostic> not_found{diag::of("TS503", {entrypoint})};
+  const size_t colon = entrypoint.find(':');
+  if (colon == std::string_view::npos) return not_found;
+  const std::string_view module = entrypoint.substr(0, colon);
+  const std::string_view attribute = entrypoint.substr(colon + 1);
+  if (!is_dotted_identifier(module) || !is_python_identifier(attribute)) return not_found;
+
+  const auto file = locate(files, dir, module);
+  if (!file) return not_found;
+  const auto text = files.read_str(file->path);
+  if (!text) return not_found;
+
+  const ModuleAnalysis analysis = analyze_module(*text);
+  std::vector<model::Diagnostic> diagnostics;
+  for (const auto& error : analysis.syntax_errors) {
+    diagnostics.push_back(diag::ts200(file->path, error.message, error.span));
+  }
+  if (!analysis.bound_names.contains(attribute)) {
+    diagnostics.push_back(diag::of("TS504", {entrypoint}));
+    return diagnostics;
+  }
+  const bool is_app = contains(analysis.apps, attribute);
+  const bool is_factory = contains(analysis.factories, attribute);
+  // A name bound to something that does not look like an app (or bound only
+  // conditionally) is still accepted: the caller named it.
+  if (!is_app && !is_factory) diagnostics.push_back(diag::ts505(file->path, attribute));
+
+  Resolution resolution;
+  resolution.path = file->path;
+  resolution.module = std::string(module);
+  resolution.attribute = std::string(attribute);
+  resolution.import_root = file->import_root;
+  resolution.evidence.push_back(
+      model::Evidence{"config-entrypoint", file->path, std::nullopt, diag::fill(kConfigDetail, {source, entrypoint})});
+  resolution.diagnostics = std::move(diagnostics);
+  resolution.is_factory = is_factory && !is_app;
+  resolution.origin = source == "hint" ? Origin::hint : Origin::tool_fastapi;
+  return resolution;
+}
+
+}  // namespace tessan::ecosystems::python::frameworks::fastapi

@@ -1,0 +1,16 @@
+#include "ecosystems/python/frameworks/flask.h"
+
+namespace tessan::ecosystems::python::frameworks::flask {
+
+DetectorResult detect(const Context& context) {
+  DetectorResult result;
+  const auto deps = context.dependencies.named("flask");
+  for (const auto& dep : deps) result.evidence.push_back(dependency_evidence(dep));
+  // A setup.py mention adds evidence but is not enough to name the framework.
+  if (!deps.empty()) result.framework = "flask";
+  auto setup = context.setup_evidence({"flask"});
+  result.evidence.insert(result.evidence.end(), setup.begin(), setup.end());
+  return result;
+}
+
+}  // namespace tessan::ecosystems::python::frameworks::flask

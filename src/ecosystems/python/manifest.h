@@ -1,0 +1,92 @@
+// Python manifests of one project directory: finding them, reading
+// pyproject.toml into fixed records, and turning every declared requirement
+// into a DeclaredDep. Requirement files, Pipfile, inline script metadata
+// and the setup.py string scan are declared in manifest_other.h.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "ecosystems/python/toml_value.h"
+#include "fileset/file_set.h"
+#include "model/records.h"
+
+namespace tessan::ecosystems::python::manifest {
+
+/// The manifests of one project directory.
+struct ProjectFiles {
+  std::vector<model::ManifestRef> manifests;  ///< sorted by path
+  std::vector<std::string> requirements;      ///< requirement file paths, sorted
+  std::vector<std::string> inline_scripts;    ///< scripts with a metadata block, path order
+  std::optional<std::string> pyproject;       ///< path of pyproject.toml when present
+};
+
+// The parts of pyproject.toml that the analysis reads. Every field is
+// optional; unlisted keys are ignored, a listed key of another type fails
+// the whole document.
+
+struct ProjectTable {
+  std::optional<std::string> name;
+  std::optional<std::vector<std::string>> dependencies;
+  std::optional<std::map<std::string, std::vector<std::string>>> optional_dependencies;
+  std::optional<std::string> requires_python;
+};
+
+struct UvWorkspace {
+  std::optional<std::vector<std::string>> members;
+  std::optional<std::vector<std::string>> exclude;
+};
+
+struct UvTable {
+  std::optional<UvWorkspace> workspace;
+  std::optional<std::vector<std::string>> dev_dependencies;
+  std::optional<TomlValue::Table> sources;  ///< accepted, not interpreted
+  std::optional<TomlValue> default_groups;  ///< accepted, not interpreted
+};
+
+struct FastapiTable {
+  std::optional<std::string> entrypoint;
+};
+
+struct ToolTable {
+  std::optional<UvTable> uv;
+  std::optional<TomlValue::Table> poetry;
+  std::optional<TomlValue> pdm;  ///< any value
+  std::optional<FastapiTable> fastapi;
+};
+
+struct BuildSystem {
+  std::optional<std::string> build_backend;
+};
+
+struct PyProject {
+  std::optional<ProjectTable> project;
+  std::optional<TomlValue::Table> dependency_groups;
+  std::optional<ToolTable> tool;
+  std::optional<BuildSystem> build_system;
+};
+
+/// The path of `name` in the project directory `dir` ("" for the root).
+std::string join_path(std::string_view dir, std::string_view name);
+
+/// Lists the manifests of the directory `dir` ("" for the root).
+ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir);
+
+/// Parses pyproject.toml, or describes the first syntax or type error.
+std::variant<PyProject, std::string> parse_pyproject(std::string_view text);
+
+/// Every dependency that a parsed pyproject declares, in declaration order:
+/// [project], its extras, [dependency-groups] with includes, uv dev
+/// dependencies, poetry tables, pdm tables.
+std::vector<model::DeclaredDep> pyproject_deps(const PyProject& pyproject, std::string_view path);
+
+/// One DeclaredDep from one requirement string; nothing exactly when
+/// `norm::split_requirement` gives nothing.
+std::optional<model::DeclaredDep> declared(std::string_view requirement, std::string_view group,
+                                           std::string_view manifest_path);
+
+}  // namespace tessan::ecosystems::python::manifest

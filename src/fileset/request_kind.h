@@ -1,0 +1,34 @@
+// What a requested file is for, decided from its path alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessan::fileset {
+
+inline constexpr uint32_t kIgnoreRulesPriority = 0;
+inline constexpr uint32_t kScriptHintPriority = 40;
+
+struct RequestKind {
+  std::string_view reason;
+  uint32_t priority = 0;
+};
+
+/// The reason and priority of a request for `path` (lower is more urgent):
+/// "application manifest" 10, "ignore rules" 0, "runtime metadata" 20,
+/// "script discovery hint" 40, "application configuration" 30.
+RequestKind request_kind(std::string_view path);
+
+/// Whether the path's extension (text after its last `.`) is a Python or
+/// JavaScript/TypeScript source extension.
+bool is_script(std::string_view path);
+
+/// `manage.py`, `setup.py` and `*.config.*` files: scripts that are read as
+/// configuration, so they may be requested without being allowed first.
+bool is_manifest_or_config_script(std::string_view path);
+
+/// The last `/`-separated component.
+std::string_view basename(std::string_view path);
+
+}  // namespace tessan::fileset

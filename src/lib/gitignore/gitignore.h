@@ -1,0 +1,108 @@
+// Gitignore rules: parsing the lines of an ignore file and matching a path,
+// relative to the directory the file sits in, as a file or as a directory.
+// Follows `man gitignore`: blank lines and `#` comments hold no rule, `\`
+// escapes the next character, unescaped trailing spaces are dropped, `!`
+// re-includes, a trailing `/` restricts a pattern to directories, a leading
+// or middle `/` anchors it to the file's directory, `*` and `?` never match
+// `/`, `[...]` is a character class, and `**` matches across directories when
+// it stands as a whole path component. Matching is case-sensitive; `?` and
+// classes match one UTF-8 encoded character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tessan::gitignore {
+
+/// What a rule set says about one path.
+enum class Verdict : uint8_t {
+  none,       ///< no line matched
+  ignore,     ///< the last matching line ignores the path
+  whitelist,  ///< the last matching line re-includes it (`!`)
+};
+
+class Pattern;  // compiled glob of one line (pattern.h)
+
+/// One parsed line of an ignore file.
+class Rule {
+ public:
+  Rule(std::string text, std::shared_ptr<const Pattern> pattern, bool negated, bool dir_only);
+  /// The line as written (without its line end).
+  const std::string& text() const { return text_; }
+  bool negated() const { return negated_; }
+  bool dir_only() const { return dir_only_; }
+  /// Whether the pattern matches `path`, relative to the ignore file's
+  /// directory, as a directory (`is_dir`) or as a file.
+  bool matches(std::string_view path, bool is_dir) const;
+  const Pattern& pattern() const { return *pattern_; }
+
+ private:
+  std::string text_;
+  std::shared_ptr<const Pattern> pattern_;
+  bool negated_;
+  bool dir_only_;
+};
+
+/// A line that cannot become a rule, with the reason as text.
+struct ParseError {
+  std::string message;
+};
+
+/// Parses one line (without its `\n`; a final `\r` is part of the line, as in
+/// git). A blank line or a comment gives an empty optional.
+std::variant<std::optional<Rule>, ParseError> parse_line(std::string_view line);
+
+/// A rejected line of a whole text, numbered from 1.
+struct LineError {
+  size_t line = 0;
+  std::string message;
+};
+
+/// The rules of one ignore file, in line order, rooted at the file's
+/// directory. Building never fails: rejected lines are simply left out.
+class RuleSet {
+ public:
+  RuleSet() = default;
+  /// `root` is the directory of the ignore file, repository-relative, with
+  /// "" or "." for the repository root.
+  explicit RuleSet(std::string root);
+
+  /// Parses `text`: lines split at `\n`, a `\r` right before it removed, a
+  /// final line without line end included. Rejected lines are appended to
+  /// `errors` when given and left out.
+  static RuleSet from_text(std::string root, std::string_view text, std::vector<LineError>* errors = nullptr);
+
+  /// Appends a rule after the ones already held (later lines win).
+  void add(Rule rule);
+
+  const std::string& root() const { return root_; }
+  bool empty() const { return rules_.empty(); }
+  size_t size() const { return rules_.size(); }
+
+  /// The verdict of the last rule matching `path`, which is relative to
+  /// `root()`; `is_dir` says whether the path names a directory.
+  Verdict match(std::string_view path, bool is_dir) const;
+  /// The index of that last matching rule, if any.
+  std::optional<size_t> last_match(std::string_view path, bool is_dir) const;
+  const Rule& rule(size_t index) const { return rules_[index]; }
+
+  /// Like `match`, for a repository-relative path: `none` when the path does
+  /// not lie below `root()`, else the verdict for the path relative to it.
+  Verdict match_from_repository(std::string_view path, bool is_dir) const;
+
+ private:
+  struct Index;
+  std::string root_;
+  std::vector<Rule> rules_;
+  // Literal-name and extension buckets over `rules_`, so that a long file of
+  // plain names does not cost one glob match per line and path.
+  std::shared_ptr<Index> index_;
+};
+
+}  // namespace tessan::gitignore

@@ -1,0 +1,332 @@
+#include "lib/gitignore/pattern.h"
+
+#include <array>
+
+#include "lib/text/utf8.h"
+
+namespace tessan::gitignore {
+
+namespace {
+
+// The bracket-expression classes git's wildmatch knows, ASCII only.
+constexpr std::array<std::string_view, 12> kPosixClassNames = {
+    "alnum", "alpha", "blank", "cntrl", "digit", "graph", "lower", "print", "punct", "space", "upper", "xdigit"};
+
+bool in_posix_class(size_t index, char32_t c) {
+  if (c >= 0x80) return false;
+  const bool digit = c >= '0' && c <= '9';
+  const bool lower = c >= 'a' && c <= 'z';
+  const bool upper = c >= 'A' && c <= 'Z';
+  const bool graph = c > 0x20 && c < 0x7F;
+  switch (index) {
+    case 0: return digit || lower || upper;
+    case 1: return lower || upper;
+    case 2: return c == ' ' || c == '\t';
+    case 3: return c < 0x20 || c == 0x7F;
+    case 4: return digit;
+    case 5: return graph;
+    case 6: return lower;
+    case 7: return graph || c == ' ';
+    case 8: return graph && !(digit || lower || upper);
+    case 9: return c == ' ' || (c >= '\t' && c <= '\r');
+    case 10: return upper;
+    case 11: return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    default: return false;
+  }
+}
+
+// Reads the bracket expression that starts after `[` at `pos`, the way git's
+// wildmatch reads it: the first member may be `]`, `-` between two members
+// makes a range, `\` escapes, `[:name:]` names a class. Leaves `pos` after
+// the closing `]`.
+std::variant<CharClass, std::string> parse_class(std::string_view glob, size_t& pos) {
+  CharClass out;
+  if (pos < glob.size() && (glob[pos] == '!' || glob[pos] == '^')) {
+    out.negated = true;
+    ++pos;
+  }
+  const std::string kUnclosed = "unclosed character class; missing ']'";
+  std::optional<char32_t> previous;  // a member that may start a range
+  bool first = true;
+  while (true) {
+    if (pos >= glob.size()) return kUnclosed;
+    if (glob[pos] == ']' && !first) {
+      ++pos;
+      return out;
+    }
+    first = false;
+    if (glob[pos] == '\\') {
+      ++pos;
+      if (pos >= glob.size()) return kUnclosed;
+      const char32_t c = text::decode_at(glob, pos);
+      out.ranges.push_back({c, c});
+      previous = c;
+      continue;
+    }
+    if (glob[pos] == '-' && previous && pos + 1 < glob.size() && glob[pos + 1] != ']') {
+      ++pos;
+      if (glob[pos] == '\\') {
+        ++pos;
+        if (pos >= glob.size()) return kUnclosed;
+      }
+      const char32_t hi = text::decode_at(glob, pos);
+      // The start was already added as a single member; a reversed range
+      // adds nothing, as in git.
+      if (*previous <= hi) out.ranges.push_back({*previous, hi});
+      previous.reset();
+      continue;
+    }
+    if (glob[pos] == '[' && pos + 1 < glob.size() && glob[pos + 1] == ':') {
+      const size_t close = glob.find(']', pos + 2);
+      if (close == std::string_view::npos) return kUnclosed;
+      if (close >= pos + 3 && glob[close - 1] == ':') {
+        const std::string_view name = glob.substr(pos + 2, close - 1 - (pos + 2));
+        size_t index = 0;
+        while (index < kPosixClassNames.size() && kPosixClassNames[index] != name) ++index;
+        if (index == kPosixClassNames.size()) return "invalid character class name '" + std::string(name) + "'";
+        out.posix_classes |= 1u << index;
+        pos = close + 1;
+        previous.reset();
+        continue;
+      }
+      // No `:]` before the next `]`: the `[` is an ordinary member.
+    }
+    const char32_t c = text::decode_at(glob, pos);
+    out.ranges.push_back({c, c});
+    previous = c;
+  }
+}
+
+// Appends one literal character to the tokens, joining literal runs.
+void push_literal(std::vector<Token>& tokens, std::string_view bytes) {
+  if (tokens.empty() || tokens.back().kind != Token::Kind::literal) tokens.push_back(Token{});
+  tokens.back().literal.append(bytes);
+}
+
+// Length of the UTF-8 character at `pos` (one byte for an ill-formed one).
+size_t char_length(std::string_view s, size_t pos) {
+  size_t next = pos;
+  text::decode_at(s, next);
+  return next - pos;
+}
+
+}  // namespace
+
+bool CharClass::contains(char32_t c) const {
+  bool found = false;
+  for (const Range& r : ranges) {
+    if (c >= r.lo && c <= r.hi) {
+      found = true;
+      break;
+    }
+  }
+  for (size_t i = 0; !found && i < kPosixClassNames.size(); ++i) {
+    if ((posix_classes >> i & 1u) && in_posix_class(i, c)) found = true;
+  }
+  return found != negated;
+}
+
+// The classic single-backtrack wildcard match: on a mismatch, let the last
+// `*` swallow one more character. Linear in practice and never exponential,
+// which matters because patterns come from untrusted files.
+bool Segment::matches(std::string_view s) const {
+  size_t ti = 0, pos = 0;
+  std::optional<size_t> star_ti;
+  size_t star_pos = 0;
+  while (true) {
+    if (ti < tokens.size()) {
+      const Token& t = tokens[ti];
+      if (t.kind == Token::Kind::star) {
+        star_ti = ti;
+        star_pos = pos;
+        ++ti;
+        continue;
+      }
+      if (pos < s.size()) {
+        if (t.kind == Token::Kind::literal) {
+          if (s.substr(pos).starts_with(t.literal)) {
+            pos += t.literal.size();
+            ++ti;
+            continue;
+          }
+        } else {
+          size_t next = pos;
+          const char32_t c = text::decode_at(s, next);
+          if (t.kind == Token::Kind::any_char || t.char_class.contains(c)) {
+            pos = next;
+            ++ti;
+            continue;
+          }
+        }
+      }
+    } else if (pos == s.size()) {
+      return true;
+    }
+    if (!star_ti || star_pos >= s.size()) return false;
+    star_pos += char_length(s, star_pos);
+    pos = star_pos;
+    ti = *star_ti + 1;
+  }
+}
+
+std::optional<std::string_view> Segment::literal() const {
+  if (any_components) return std::nullopt;
+  if (tokens.empty()) return std::string_view();
+  if (tokens.size() == 1 && tokens[0].kind == Token::Kind::literal) return std::string_view(tokens[0].literal);
+  return std::nullopt;
+}
+
+std::variant<Pattern, std::string> Pattern::compile(std::string_view glob) {
+  Pattern out;
+  std::vector<std::vector<Token>> components(1);
+  std::vector<bool> all_stars(1, true);
+  std::vector<size_t> star_counts(1, 0);
+  size_t pos = 0;
+  while (pos < glob.size()) {
+    const char c = glob[pos];
+    auto& tokens = components.back();
+    if (c == '/') {
+      ++pos;
+      components.emplace_back();
+      all_stars.push_back(true);
+      star_counts.push_back(0);
+      continue;
+    }
+    if (c == '*') {
+      ++pos;
+      ++star_counts.back();
+      if (tokens.empty() || tokens.back().kind != Token::Kind::star) tokens.push_back(Token{Token::Kind::star, {}, {}});
+      continue;
+    }
+    all_stars.back() = false;
+    if (c == '\\') {
+      ++pos;
+      if (pos >= glob.size()) return std::string("dangling '\\' at the end of the pattern");
+      if (glob[pos] == '/') {  // an escaped separator still separates
+        components.emplace_back();
+        all_stars.push_back(true);
+        star_counts.push_back(0);
+        ++pos;
+        continue;
+      }
+      const size_t n = char_length(glob, pos);
+      push_literal(tokens, glob.substr(pos, n));
+      pos += n;
+      continue;
+    }
+    if (c == '?') {
+      ++pos;
+      tokens.push_back(Token{Token::Kind::any_char, {}, {}});
+      continue;
+    }
+    if (c == '[') {
+      ++pos;
+      auto cls = parse_class(glob, pos);
+      if (auto* error = std::get_if<std::string>(&cls)) return std::move(*error);
+      tokens.push_back(Token{Token::Kind::char_class, {}, std::get<CharClass>(std::move(cls))});
+      continue;
+    }
+    if (c == '\0') return std::string("NUL byte in pattern");
+    const size_t n = char_length(glob, pos);
+    push_literal(tokens, glob.substr(pos, n));
+    pos += n;
+  }
+
+  // A leading `/` anchors and leaves an empty first component behind.
+  size_t first = 0;
+  if (components.size() > 1 && components[0].empty() && star_counts[0] == 0) {
+    out.anchored_ = true;
+    first = 1;
+  }
+  if (components.size() > 1) out.anchored_ = true;
+  for (size_t i = first; i < components.size(); ++i) {
+    Segment segment;
+    // Without a separator the pattern is matched against one name, where
+    // `**` is no different from `*`.
+    if (all_stars[i] && star_counts[i] >= 2 && components.size() > 1) {
+      segment.any_components = true;
+      out.has_any_components_ = true;
+    } else {
+      segment.tokens = std::move(components[i]);
+    }
+    out.segments_.push_back(std::move(segment));
+  }
+  return out;
+}
+
+bool Pattern::matches(std::string_view path) const {
+  if (!anchored_) {
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return segments_.size() == 1 && segments_[0].matches(name);
+  }
+  return matches_segments(path);
+}
+
+bool Pattern::matches_segments(std::string_view path) const {
+  const size_t n_seg = segments_.size();
+  if (!has_any_components_) {
+    // One segment per component, without splitting the path up front.
+    size_t start = 0;
+    for (size_t i = 0; i < n_seg; ++i) {
+      const size_t slash = path.find('/', start);
+      const bool last = i + 1 == n_seg;
+      if (last != (slash == std::string_view::npos)) return false;
+      const size_t end = last ? path.size() : slash;
+      if (!segments_[i].matches(path.substr(start, end - start))) return false;
+      start = end + 1;
+    }
+    return true;
+  }
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  const size_t n_part = parts.size();
+  // reach[s * (n_part + 1) + p]: the first s segments can consume the first p
+  // components. A `**` consumes zero or more, or one or more when it ends the
+  // pattern ("abc/**" matches what is inside abc, not abc itself).
+  const size_t width = n_part + 1;
+  std::vector<char> reach((n_seg + 1) * width, 0);
+  reach[0] = 1;
+  for (size_t s = 0; s < n_seg; ++s) {
+    const Segment& seg = segments_[s];
+    const bool last = s + 1 == n_seg;
+    bool any_before = false;  // some earlier reachable position, for `**`
+    for (size_t p = 0; p <= n_part; ++p) {
+      const bool here = reach[s * width + p];
+      if (seg.any_components) {
+        if (!last && here) any_before = true;
+        if (any_before) reach[(s + 1) * width + p] = 1;
+        if (last && here) any_before = true;
+      } else if (here && p < n_part && seg.matches(parts[p])) {
+        reach[(s + 1) * width + p + 1] = 1;
+      }
+    }
+  }
+  return reach[n_seg * width + n_part];
+}
+
+std::optional<std::string_view> Pattern::literal_name() const {
+  if (anchored_ || segments_.size() != 1) return std::nullopt;
+  auto lit = segments_[0].literal();
+  if (!lit || lit->empty()) return std::nullopt;
+  return lit;
+}
+
+std::optional<std::string_view> Pattern::extension() const {
+  if (anchored_ || segments_.size() != 1) return std::nullopt;
+  const auto& tokens = segments_[0].tokens;
+  if (tokens.size() != 2 || tokens[0].kind != Token::Kind::star || tokens[1].kind != Token::Kind::literal) {
+    return std::nullopt;
+  }
+  const std::string_view ext = tokens[1].literal;
+  if (ext.size() < 2 || ext[0] != '.' || ext.find('.', 1) != std::string_view::npos) return std::nullopt;
+  return ext;
+}
+
+}  // namespace tessan::gitignore

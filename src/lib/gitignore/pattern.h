@@ -1,0 +1,69 @@
+// The compiled glob of one gitignore line (wildmatch semantics as git applies
+// them to ignore files: `*`, `?` and classes stay within one path component,
+// a component made only of `*` that is at least two long spans components).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tessan::gitignore {
+
+/// A bracket expression: `[abc]`, `[a-z]`, `[!x]`, `[^x]`, `[[:alpha:]]`.
+struct CharClass {
+  struct Range {
+    char32_t lo;
+    char32_t hi;
+  };
+  std::vector<Range> ranges;
+  uint32_t posix_classes = 0;  ///< bit set over kPosixClassNames
+  bool negated = false;
+  bool contains(char32_t c) const;
+};
+
+/// One element of a path-component glob.
+struct Token {
+  enum class Kind : uint8_t { literal, any_char, star, char_class };
+  Kind kind = Kind::literal;
+  std::string literal;  ///< for `literal`
+  CharClass char_class;  ///< for `char_class`
+};
+
+/// A glob over one path component, or `**` spanning any number of them.
+struct Segment {
+  bool any_components = false;  ///< `**` standing alone
+  std::vector<Token> tokens;
+  bool matches(std::string_view component) const;
+  /// The whole text, when the segment is a plain literal.
+  std::optional<std::string_view> literal() const;
+};
+
+class Pattern {
+ public:
+  /// Compiles the pattern part of a line: no `!` prefix, no trailing `/`,
+  /// trailing spaces already handled. The error text on failure.
+  static std::variant<Pattern, std::string> compile(std::string_view glob);
+
+  /// `path` is relative to the ignore file's directory, without leading or
+  /// trailing `/`.
+  bool matches(std::string_view path) const;
+
+  /// True when the pattern holds no `/` and so applies to the last
+  /// component of a path at any depth.
+  bool basename_only() const { return !anchored_; }
+  /// For a basename-only plain literal (`node_modules`): that name.
+  std::optional<std::string_view> literal_name() const;
+  /// For a basename-only `*.ext` with a plain `.ext` holding one dot: ".ext".
+  std::optional<std::string_view> extension() const;
+
+ private:
+  bool matches_segments(std::string_view path) const;
+  std::vector<Segment> segments_;
+  bool anchored_ = false;
+  bool has_any_components_ = false;
+};
+
+}  // namespace tessan::gitignore

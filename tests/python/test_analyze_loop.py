@@ -1,0 +1,109 @@
+"""The request loop of analyze() driven to completion over directory trees,
+compared with scan() of the same tree, and run from several threads."""
+
+import concurrent.futures
+import json
+import pathlib
+
+import pytest
+
+import tessan
+from support import request_loop
+
+FIXTURES = pathlib.Path(__file__).parent / "fixtures"
+TREES = sorted(p for p in (FIXTURES / "python").iterdir() if p.is_dir()) + sorted(
+    p for p in (FIXTURES / "node" / "repos").iterdir() if p.is_dir()
+)
+
+# Fixtures whose findings differ between scan and a completed analyze
+# because of the request rules, with the reason.
+EXPECTED_DIFFERENCES = {
+    # A top-level .py file is read for inline script metadata, but analyze
+    # requests a script only when something allows it, so the metadata of
+    # serve.py is seen by scan alone.
+    "pep723_script": "scripts are requested only when allowed",
+}
+
+
+@pytest.mark.parametrize("root", TREES, ids=lambda p: p.name)
+def test_loop_converges_and_matches_scan(root):
+    outcome = request_loop.drive_tree(root)
+    # One class per answer: never more calls than classes plus one, unless a
+    # class needed more than one batch.
+    assert outcome.calls <= 6 + sum(len(b) >= 16 for b in outcome.batches)
+    if root.name in EXPECTED_DIFFERENCES:
+        with pytest.raises(AssertionError):
+            request_loop.assert_matches_scan(root, outcome)
+    else:
+        request_loop.assert_matches_scan(root, outcome)
+
+
+def write_tree(root, files):
+    for rel, data in files.items():
+        path = root / rel
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data if isinstance(data, bytes) else data.encode())
+
+
+MONOREPO = {
+    ".gitignore": "dist/\n*.log\n",
+    "web/.gitignore": "!keep.log\n",
+    "web/keep.log": "x",
+    "web/other.log": "x",
+    "a.log": "x",
+    "dist/package.json": "{}",
+    "web/package.json": '{"name": "web", "dependencies": {"react": "^18", "vite": "^5"}, "scripts": {"build": "vite build"}}',
+    "web/vite.config.ts": "export default {}\n",
+    "web/.nvmrc": "20\n",
+    "api/pyproject.toml": '[project]\nname = "api"\ndependencies = ["flask>=3"]\n',
+    "api/requirements/base.txt": "flask\n",
+    "api/.python-version": "3.12\n",
+    "api/app.py": "from flask import Flask\napp = Flask(__name__)\n",
+    "node_modules/x/package.json": "{}",
+    "venv/lib/site.py": "",
+    "build/PKG-INFO": "",
+    "build/lib/x.py": "",
+    "tools/env/y.py": "",
+}
+
+
+def test_loop_on_a_tree_with_ignore_files_pruning_and_several_classes(tmp_path):
+    write_tree(tmp_path, MONOREPO)
+    outcome = request_loop.drive_tree(tmp_path)
+    classes = [sorted({p for _path, _reason, p in batch}) for batch in outcome.batches if batch]
+    assert classes[0] == [0]
+    assert [c[0] for c in classes] == sorted(c[0] for c in classes)
+    requested = {path for batch in outcome.batches for path, _r, _p in batch}
+    assert not requested & {"a.log", "web/other.log", "dist/package.json", "node_modules/x/package.json"}
+    request_loop.assert_matches_scan(tmp_path, outcome)
+
+
+def test_unavailable_files_end_the_loop_with_a_partial_result(tmp_path):
+    write_tree(tmp_path, MONOREPO)
+    outcome = request_loop.drive_tree(tmp_path, unavailable={"web/package.json"})
+    assert outcome.contents["web/package.json"] is None
+    assert outcome.result.completeness == "partial"
+
+
+def test_concurrent_calls_give_the_serial_results(tmp_path):
+    inventories = []
+    for i in range(6):
+        root = tmp_path / f"repo{i}"
+        tree = dict(MONOREPO)
+        tree[f"svc{i}/pyproject.toml"] = f'[project]\nname = "svc{i}"\ndependencies = ["django"]\n'
+        write_tree(root, tree)
+        files, available = request_loop.list_tree(root)
+        inventories.append((files, available))
+
+    def run(inventory):
+        files, available = inventory
+        # Half-way through the loop: everything but the scripts supplied.
+        contents = {p: b for p, b in available.items() if not p.endswith(".py")}
+        return [tessan.analyze(files, contents).to_json() for _ in range(5)]
+
+    serial = [run(inv) for inv in inventories]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        parallel = list(pool.map(run, inventories * 3))
+    assert parallel == serial * 3
+    assert all(len(set(runs)) == 1 for runs in serial)
+    assert json.loads(serial[0][0])["applications"]

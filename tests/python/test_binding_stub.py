@@ -1,0 +1,50 @@
+"""The committed type stub agrees with the built module. After a change to
+the records or the functions, regenerate it with
+`PYTHONPATH=build/<dir>/python tools/gen_stub.py`."""
+
+import ast
+import importlib.util
+import pathlib
+
+import tessan
+from tessan import _tessan
+
+from support.records import attribute_names
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+STUB = ROOT / "python" / "tessan" / "_tessan.pyi"
+
+
+def load_generator():
+    spec = importlib.util.spec_from_file_location("gen_stub", ROOT / "tools" / "gen_stub.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def stub_classes(tree):
+    classes = {}
+    for node in tree.body:
+        if isinstance(node, ast.ClassDef):
+            classes[node.name] = [item.name for item in node.body if isinstance(item, ast.FunctionDef)
+                                  and any(getattr(d, "id", None) == "property" for d in item.decorator_list)]
+    return classes
+
+
+def test_stub_lists_the_module_classes_and_attributes_in_order():
+    tree = ast.parse(STUB.read_text(encoding="utf-8"))
+    classes = stub_classes(tree)
+    module_classes = {name: attribute_names(getattr(_tessan, name))
+                      for name in _tessan.__all__ if isinstance(getattr(_tessan, name), type)}
+    assert list(classes) == list(module_classes) + ["InternalError"]
+    assert {name: classes[name] for name in module_classes} == module_classes
+    functions = [node.name for node in tree.body if isinstance(node, ast.FunctionDef)]
+    assert functions == ["scan", "analyze"]
+
+
+def test_stub_is_what_the_generator_writes():
+    assert STUB.read_text(encoding="utf-8") == load_generator().render(_tessan)
+
+
+def test_package_ships_the_typing_marker():
+    assert (pathlib.Path(tessan.__file__).parent / "py.typed").exists()
