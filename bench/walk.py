@@ -16,6 +16,7 @@ import argparse
 import json
 import os
 import pathlib
+import resource
 import shutil
 import statistics
 import subprocess
@@ -29,7 +30,7 @@ PACKAGES = 300
 SOURCE_DIRS = 5
 FILES_PER_SOURCE_DIR = 30
 NODE_MODULES_PER_PACKAGE = 60
-VENV_FILES = 9000
+VENV_FILES = 12000
 
 
 def touch(path: pathlib.Path, content: str = "") -> None:
@@ -54,7 +55,7 @@ def generate(root: pathlib.Path) -> int:
         if p % 2:
             write(pkg / "package.json", f'{{"name": "pkg{p}", "dependencies": {{"react": "18"}}}}\n')
         else:
-            write(pkg / "pyproject.toml", f'[project]\nname = "pkg{p}"\ndependencies = ["requests"]\n')
+            write(pkg / "pyproject.toml", f'[project]\nname = "pkg{p}"\ndependencies = ["flask"]\n')
         write(pkg / ".gitignore", "dist/\ncoverage/\n!keep.log\n")
         for d in range(SOURCE_DIRS):
             for f in range(FILES_PER_SOURCE_DIR):
@@ -74,10 +75,19 @@ def generate(root: pathlib.Path) -> int:
     return count
 
 
-def timed(fn) -> float:
+def cpu_seconds() -> float:
+    """CPU time of this process and its finished children so far."""
+    own = resource.getrusage(resource.RUSAGE_SELF)
+    children = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
+
+
+def timed(fn) -> tuple[float, float]:
+    """Wall-clock and CPU seconds of one call."""
+    cpu = cpu_seconds()
     start = time.perf_counter()
     fn()
-    return time.perf_counter() - start
+    return time.perf_counter() - start, cpu_seconds() - cpu
 
 
 def main() -> None:
@@ -113,11 +123,22 @@ def main() -> None:
         for fn in candidates.values():  # warm the page cache and the module
             fn()
         times = {name: [] for name in candidates}
+        cpus = {name: [] for name in candidates}
         for i in range(args.runs):
             for name, fn in candidates.items():
-                times[name].append(timed(fn))
-            print(f"run {i + 1}: " + ", ".join(f"{n} {t[-1] * 1000:.1f} ms" for n, t in times.items()), flush=True)
+                wall, cpu = timed(fn)
+                times[name].append(wall)
+                cpus[name].append(cpu)
+            print(
+                f"run {i + 1}: "
+                + ", ".join(f"{n} {times[n][-1] * 1000:.1f} ms (cpu {cpus[n][-1] * 1000:.1f} ms)" for n in candidates),
+                flush=True,
+            )
         med = {name: statistics.median(t) for name, t in times.items()}
+        cpu_med = {name: statistics.median(t) for name, t in cpus.items()}
+        print(f"load average: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cpus", flush=True)
+        # Wall-clock medians are the figures; CPU medians help read them on a
+        # busy machine.
         print(json.dumps({
             "files": files,
             "scan_s": round(med["scan"], 4),
@@ -125,6 +146,9 @@ def main() -> None:
             "rg_s": round(med["rg"], 4),
             "ratio_find": round(med["scan"] / med["find"], 3),
             "ratio_rg": round(med["scan"] / med["rg"], 3),
+            "scan_cpu_s": round(cpu_med["scan"], 4),
+            "find_cpu_s": round(cpu_med["find"], 4),
+            "rg_cpu_s": round(cpu_med["rg"], 4),
         }))
     finally:
         if not args.keep:

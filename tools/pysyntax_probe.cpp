@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,13 @@
 namespace ps = tessan::pysyntax;
 
 namespace {
+
+// Concatenation by appending (GCC 12 warns falsely on `"..." + std::string`).
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
 
 std::string json_string(std::string_view s) {
   std::string out = "\"";
@@ -41,7 +49,7 @@ std::string json_string(std::string_view s) {
 std::string describe(const ps::Expr* e, int depth = 0) {
   if (!e || depth > 50) return "?";
   if (auto* n = e->as<ps::Name>()) return std::string(n->id);
-  if (auto* a = e->as<ps::Attribute>()) return describe(a->value, depth + 1) + "." + std::string(a->attr);
+  if (auto* a = e->as<ps::Attribute>()) return cat({describe(a->value, depth + 1), ".", a->attr});
   if (auto* c = e->as<ps::Call>()) return describe(c->func, depth + 1) + "()";
   return "?";
 }
@@ -94,33 +102,33 @@ Facts facts(const ps::Module& m) {
   Facts f;
   collect_bound(m.body(), f);
   for (const ps::Stmt* s : m.body()) {
-    f.stmts.push_back("[" + json_string(kind_name(s->kind)) + "," + std::to_string(s->range.begin) + "," +
-                      std::to_string(s->range.end) + "]");
+    f.stmts.push_back(cat({"[", json_string(kind_name(s->kind)), ",", std::to_string(s->range.begin), ",",
+                           std::to_string(s->range.end), "]"}));
     if (auto* i = s->as<ps::ImportFrom>()) {
       for (const ps::Alias& al : i->names) {
-        f.from_imports.push_back("[" + json_string(i->module) + "," + std::to_string(i->level) + "," +
-                                 json_string(al.name) + "," + json_string(al.asname) + "]");
+        f.from_imports.push_back(cat({"[", json_string(i->module), ",", std::to_string(i->level), ",",
+                                      json_string(al.name), ",", json_string(al.asname), "]"}));
       }
     } else if (auto* i = s->as<ps::Import>()) {
       for (const ps::Alias& al : i->names) {
-        f.imports.push_back("[" + json_string(al.name) + "," + json_string(al.asname) + "]");
+        f.imports.push_back(cat({"[", json_string(al.name), ",", json_string(al.asname), "]"}));
       }
     } else if (auto* a = s->as<ps::Assign>()) {
       if (auto* c = a->value->as<ps::Call>()) {
         std::string targets;
-        for (const ps::Expr* t : a->targets) targets += (targets.empty() ? "" : ",") + json_string(describe(t));
-        f.calls.push_back("[[" + targets + "]," + json_string(describe(c->func)) + "," +
-                          std::to_string(c->func->range.begin) + "," + std::to_string(c->func->range.end) + "]");
+        for (const ps::Expr* t : a->targets) targets.append(targets.empty() ? "" : ",").append(json_string(describe(t)));
+        f.calls.push_back(cat({"[[", targets, "],", json_string(describe(c->func)), ",",
+                               std::to_string(c->func->range.begin), ",", std::to_string(c->func->range.end), "]"}));
       }
     } else if (auto* d = s->as<ps::FunctionDef>()) {
       std::string returns;
       for (const ps::Stmt* b : d->body) {
         if (auto* r = b->as<ps::Return>()) {
-          returns += (returns.empty() ? "" : ",") + json_string(r->value ? describe(r->value) : "");
+          returns.append(returns.empty() ? "" : ",").append(json_string(r->value ? describe(r->value) : ""));
         }
       }
-      f.defs.push_back("[" + json_string(d->name) + "," + json_string(d->returns ? describe(d->returns) : "") + ",[" +
-                       returns + "]," + (d->is_async ? "true" : "false") + "]");
+      f.defs.push_back(cat({"[", json_string(d->name), ",", json_string(d->returns ? describe(d->returns) : ""), ",[",
+                            returns, "],", d->is_async ? "true" : "false", "]"}));
     }
   }
   return f;
@@ -140,7 +148,7 @@ std::string errors_json(const ps::Module& m) {
   for (size_t i = 0; i < m.errors().size(); ++i) {
     const auto& e = m.errors()[i];
     if (i) out += ",";
-    out += "[" + json_string(e.message) + "," + std::to_string(e.range.begin) + "," + std::to_string(e.range.end) + "]";
+    out += cat({"[", json_string(e.message), ",", std::to_string(e.range.begin), ",", std::to_string(e.range.end), "]"});
   }
   return out + "]";
 }

@@ -35,10 +35,16 @@ std::optional<std::string> read_disk_file(const std::string& root, std::string_v
     return bytes;
   }
   const auto resolved_root = resolve(root);
-  const auto target = resolve(root + "/" + std::string(path));
+  std::string joined = root;
+  joined.push_back('/');
+  joined.append(path);
+  const auto target = resolve(joined);
   if (!resolved_root || !target) return std::nullopt;
-  const std::string prefix = *resolved_root == "/" ? "/" : *resolved_root + "/";
-  if (!target->starts_with(prefix)) return std::nullopt;
+  const std::string_view inside(*target);
+  if (!inside.starts_with(*resolved_root)) return std::nullopt;
+  if (*resolved_root != "/" && (inside.size() == resolved_root->size() || inside[resolved_root->size()] != '/')) {
+    return std::nullopt;
+  }
   return read_bounded_bytes(*target, false);
 }
 
@@ -60,7 +66,7 @@ std::unique_ptr<FileSet> FileSet::virtual_set(FileMap files, std::vector<FileIss
                                               std::unique_ptr<VirtualSource> source, bool incomplete) {
   std::unique_ptr<FileSet> fs(new FileSet());
   fs->kind_ = Kind::virtual_inventory;
-  fs->root_ = ".";
+  fs->root_.assign(1, '.');  // (a plain ".", written so to spare GCC 12 a false -Wrestrict)
   fs->files_ = std::move(files);
   fs->issues_ = std::move(issues);
   fs->virtual_ = std::move(source);

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_set>
+#include <numeric>
 
 #include "fileset/inventory_paths.h"
 #include "fileset/inventory_source.h"
@@ -20,22 +20,26 @@ namespace {
 using Refusal = std::string;
 
 /// Splits the inventory into regular files (with sizes) and symbolic links.
-/// Duplicates are found in the caller's order with a hash set; the ordered
-/// map is then filled from sorted entries, which costs far less than
-/// inserting 100,000 long, similar paths one by one.
+/// The entries are sorted once: equal neighbours reveal the duplicates, and
+/// the ordered map is then filled at its end. The refusal is still the one
+/// of the first failing entry in the caller's order.
 std::optional<Refusal> index_inventory(std::vector<InventoryEntry>& entries, FileMap& candidates,
                                        std::set<std::string, std::less<>>& links) {
-  {
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(entries.size());
-    for (const InventoryEntry& e : entries) {
-      if (auto error = validate_relative_path(e.path)) return error;
-      if (!seen.insert(e.path).second) return "duplicate file inventory path: " + e.path;
-    }
+  std::vector<size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return entries[a].path < entries[b].path; });
+  // The first entry, in the caller's order, whose path was listed before.
+  size_t first_duplicate = entries.size();
+  for (size_t k = 1; k < order.size(); ++k) {
+    if (entries[order[k]].path == entries[order[k - 1]].path) first_duplicate = std::min(first_duplicate, order[k]);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const InventoryEntry& a, const InventoryEntry& b) { return a.path < b.path; });
-  for (InventoryEntry& e : entries) {
+  for (size_t i = 0; i < entries.size() && i <= first_duplicate; ++i) {
+    if (auto error = validate_relative_path(entries[i].path)) return error;
+  }
+  if (first_duplicate < entries.size()) return "duplicate file inventory path: " + entries[first_duplicate].path;
+  for (size_t i : order) {
+    InventoryEntry& e = entries[i];
     if (e.is_symlink) {
       links.emplace_hint(links.end(), std::move(e.path));
     } else {

@@ -142,6 +142,36 @@ std::optional<std::string> project_name(const manifest::PyProject* p) {
   return std::nullopt;
 }
 
+/// Everything the manifests of one project declare.
+struct ProjectManifests {
+  manifest::ProjectFiles files;
+  std::optional<manifest::PyProject> pyproject;  ///< when it parsed
+  std::vector<DeclaredDep> deps;                 ///< sorted by name, then source path
+  std::optional<std::string> script_requires_python;
+  std::vector<Diagnostic> diagnostics;
+};
+
+ProjectManifests read_manifests(const fileset::FileSet& files, std::string_view dir) {
+  ProjectManifests out;
+  out.files = manifest::project_files(files, dir);
+  if (const auto& path = out.files.pyproject) {
+    PyprojectRead read = read_pyproject(files, *path);
+    out.diagnostics = std::move(read.diagnostics);
+    out.pyproject = std::move(read.parsed);
+    if (out.pyproject) {
+      if (!out.pyproject->project && !declares_uv_workspace(*out.pyproject)) {
+        out.diagnostics.push_back(diag::of("TS202", {}, *path));
+      }
+      out.deps = manifest::pyproject_deps(*out.pyproject, *path);
+    }
+  }
+  out.script_requires_python = other_manifest_deps(files, dir, out.files, out.deps);
+  stable_sort_records(out.deps, [](const DeclaredDep& a, const DeclaredDep& b) {
+    return std::tie(a.name, a.source.path) < std::tie(b.name, b.source.path);
+  });
+  return out;
+}
+
 }  // namespace
 
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
@@ -149,23 +179,12 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
   Project project;
   project.dir = dir.empty() ? "." : std::string(dir);
   const std::string& app_dir = project.dir;
-  std::vector<DeclaredDep> deps;
 
-  const manifest::ProjectFiles project_files = manifest::project_files(files, dir);
-  PyprojectRead pyproject_read;
-  if (project_files.pyproject) pyproject_read = read_pyproject(files, *project_files.pyproject);
-  const manifest::PyProject* pyproject = pyproject_read.parsed ? &*pyproject_read.parsed : nullptr;
-  project.diagnostics = std::move(pyproject_read.diagnostics);
-  if (pyproject) {
-    if (!pyproject->project && !declares_uv_workspace(*pyproject)) {
-      project.diagnostics.push_back(diag::of("TS202", {}, *project_files.pyproject));
-    }
-    deps = manifest::pyproject_deps(*pyproject, *project_files.pyproject);
-  }
-  const auto script_requires_python = other_manifest_deps(files, dir, project_files, deps);
-  stable_sort_records(deps, [](const DeclaredDep& a, const DeclaredDep& b) {
-    return std::tie(a.name, a.source.path) < std::tie(b.name, b.source.path);
-  });
+  ProjectManifests manifests = read_manifests(files, dir);
+  const manifest::ProjectFiles& project_files = manifests.files;
+  const manifest::PyProject* pyproject = manifests.pyproject ? &*manifests.pyproject : nullptr;
+  std::vector<DeclaredDep>& deps = manifests.deps;
+  project.diagnostics = std::move(manifests.diagnostics);
 
   if (declares_project_dependencies(pyproject) && has_plain_requirements_txt(project_files)) {
     project.diagnostics.push_back(diag::of("TS300", {}, app_dir));
@@ -194,7 +213,7 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
   project.requires_python =
       pyproject && pyproject->project && pyproject->project->requires_python
           ? pyproject->project->requires_python
-          : script_requires_python;
+          : manifests.script_requires_python;
   project.version_pins = runtime::python_version_pins(files, dir);
   check_pins(project.version_pins, project.requires_python, app_dir, project.diagnostics);
   project.name = project_name(pyproject);

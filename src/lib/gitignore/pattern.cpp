@@ -46,7 +46,9 @@ std::variant<CharClass, std::string> parse_class(std::string_view glob, size_t& 
     ++pos;
   }
   const std::string kUnclosed = "unclosed character class; missing ']'";
-  std::optional<char32_t> previous;  // a member that may start a range
+  // The last single member, which a following `-` turns into a range start.
+  char32_t previous = 0;
+  bool has_previous = false;
   bool first = true;
   while (true) {
     if (pos >= glob.size()) return kUnclosed;
@@ -61,9 +63,10 @@ std::variant<CharClass, std::string> parse_class(std::string_view glob, size_t& 
       const char32_t c = text::decode_at(glob, pos);
       out.ranges.push_back({c, c});
       previous = c;
+      has_previous = true;
       continue;
     }
-    if (glob[pos] == '-' && previous && pos + 1 < glob.size() && glob[pos + 1] != ']') {
+    if (glob[pos] == '-' && has_previous && pos + 1 < glob.size() && glob[pos + 1] != ']') {
       ++pos;
       if (glob[pos] == '\\') {
         ++pos;
@@ -72,8 +75,8 @@ std::variant<CharClass, std::string> parse_class(std::string_view glob, size_t& 
       const char32_t hi = text::decode_at(glob, pos);
       // The start was already added as a single member; a reversed range
       // adds nothing, as in git.
-      if (*previous <= hi) out.ranges.push_back({*previous, hi});
-      previous.reset();
+      if (previous <= hi) out.ranges.push_back({previous, hi});
+      has_previous = false;
       continue;
     }
     if (glob[pos] == '[' && pos + 1 < glob.size() && glob[pos + 1] == ':') {
@@ -86,7 +89,7 @@ std::variant<CharClass, std::string> parse_class(std::string_view glob, size_t& 
         if (index == kPosixClassNames.size()) return "invalid character class name '" + std::string(name) + "'";
         out.posix_classes |= 1u << index;
         pos = close + 1;
-        previous.reset();
+        has_previous = false;
         continue;
       }
       // No `:]` before the next `]`: the `[` is an ordinary member.
@@ -94,6 +97,7 @@ std::variant<CharClass, std::string> parse_class(std::string_view glob, size_t& 
     const char32_t c = text::decode_at(glob, pos);
     out.ranges.push_back({c, c});
     previous = c;
+    has_previous = true;
   }
 }
 

@@ -1,12 +1,25 @@
 #include "lib/pysyntax/errors.h"
 
+#include <initializer_list>
+
 namespace tessan::pysyntax {
 
+namespace {
+
+// Concatenation by appending (GCC 12 warns falsely on `"..." + std::string`).
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+
+}  // namespace
+
 std::string describe(ErrorKind kind, std::string_view detail) {
-  const std::string d(detail);
+  const std::string_view d = detail;
   switch (kind) {
     case ErrorKind::InvalidSyntax: return "invalid syntax";
-    case ErrorKind::Expected: return "expected " + d;
+    case ErrorKind::Expected: return cat({"expected ", d});
     case ErrorKind::UnexpectedIndent: return "unexpected indent";
     case ErrorKind::ExpectedIndentedBlock: return "expected an indented block";
     case ErrorKind::UnindentMismatch: return "unindent does not match any outer indentation level";
@@ -20,21 +33,21 @@ std::string describe(ErrorKind kind, std::string_view detail) {
     case ErrorKind::FStringSingleBrace: return "f-string: single '}' is not allowed";
     case ErrorKind::FStringEmptyExpression: return "f-string: valid expression required";
     case ErrorKind::FStringInvalidConversion: return "f-string: invalid conversion character: expected 's', 'r', or 'a'";
-    case ErrorKind::InvalidCharacter: return "invalid character " + d;
+    case ErrorKind::InvalidCharacter: return cat({"invalid character ", d});
     case ErrorKind::NullByte: return "source code cannot contain null bytes";
     case ErrorKind::InvalidUtf8: return "source is not valid UTF-8";
     case ErrorKind::AfterContinuation: return "unexpected character after line continuation character";
     case ErrorKind::EofAfterContinuation: return "unexpected end of file after line continuation character";
-    case ErrorKind::NeverClosed: return "'" + d + "' was never closed";
-    case ErrorKind::Unmatched: return "unmatched '" + d + "'";
-    case ErrorKind::MismatchedBracket: return "closing bracket '" + d + "' does not match the opening bracket";
-    case ErrorKind::InvalidNumber: return "invalid " + d + " literal";
+    case ErrorKind::NeverClosed: return cat({"'", d, "' was never closed"});
+    case ErrorKind::Unmatched: return cat({"unmatched '", d, "'"});
+    case ErrorKind::MismatchedBracket: return cat({"closing bracket '", d, "' does not match the opening bracket"});
+    case ErrorKind::InvalidNumber: return cat({"invalid ", d, " literal"});
     case ErrorKind::LeadingZeros: return "leading zeros in decimal integer literals are not permitted";
     case ErrorKind::BytesNonAscii: return "bytes can only contain ASCII literal characters";
     case ErrorKind::InvalidEscape: return "invalid escape sequence in string literal";
     case ErrorKind::MixedBytes: return "cannot mix bytes and nonbytes literals";
-    case ErrorKind::CannotAssign: return "cannot assign to " + d;
-    case ErrorKind::CannotDelete: return "cannot delete " + d;
+    case ErrorKind::CannotAssign: return cat({"cannot assign to ", d});
+    case ErrorKind::CannotDelete: return cat({"cannot delete ", d});
     case ErrorKind::IllegalAugmentedTarget: return "illegal expression for augmented assignment";
     case ErrorKind::OnlySingleTargetAnnotated: return "only single target (not tuple) can be annotated";
     case ErrorKind::IllegalAnnotationTarget: return "illegal target for annotation";
