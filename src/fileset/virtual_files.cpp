@@ -5,6 +5,7 @@
 #include "fileset/virtual_files.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <numeric>
 
@@ -78,36 +79,48 @@ std::optional<Refusal> compile_patterns(const std::vector<std::string>& texts, s
 
 /// Whether a directory component of `path` is pruned by the directory name
 /// rules; `env`, `build` and `dist` only when the inventory lists one of
-/// their markers inside them.
-bool in_pruned_dir(std::string_view path, const FileMap& candidates) {
+/// their markers inside them. `marked` remembers the marker test per
+/// directory, since every file below such a directory asks it again.
+bool in_pruned_dir(std::string_view path, const FileMap& candidates,
+                   std::map<std::string, bool, std::less<>>& marked) {
   size_t start = 0;
   for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
     const std::string_view name = path.substr(start, slash - start);
     if (is_always_pruned_dir_name(name)) return true;
     if (is_conditionally_pruned_dir_name(name)) {
-      const std::string dir(path.substr(0, slash));
-      for (std::string_view marker : kPruneMarkers) {
-        if (candidates.find(dir + "/" + std::string(marker)) != candidates.end()) return true;
+      const std::string_view dir = path.substr(0, slash);
+      auto it = marked.find(dir);
+      if (it == marked.end()) {
+        bool has_marker = false;
+        for (std::string_view marker : kPruneMarkers) {
+          has_marker = has_marker || candidates.find(std::string(dir) + "/" + std::string(marker)) != candidates.end();
+        }
+        it = marked.emplace(std::string(dir), has_marker).first;
       }
+      if (it->second) return true;
     }
     start = slash + 1;
   }
   return false;
 }
 
-/// Drops from `candidates` every file that pruning, the ignore files or the
-/// depth limit hide. Decisions are taken first, since the marker test reads
-/// the unfiltered map.
-void keep_visible(FileMap& candidates, SuppliedIgnores& ignores, std::optional<uint64_t> max_depth) {
-  std::vector<FileMap::iterator> hidden;
-  for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-    const std::string& path = it->first;
-    if ((max_depth && static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')) > *max_depth) ||
-        in_pruned_dir(path, candidates) || ignores.ignored(path)) {
-      hidden.push_back(it);
-    }
+/// The candidates that pruning, the ignore files and the depth limit leave
+/// visible. The marker test reads the unfiltered map, so the visible files
+/// are moved out only once every decision is taken.
+FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::optional<uint64_t> max_depth) {
+  std::vector<bool> keep;
+  keep.reserve(candidates.size());
+  std::map<std::string, bool, std::less<>> marked;
+  for (const auto& [path, size] : candidates) {
+    keep.push_back(!(max_depth && static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')) > *max_depth) &&
+                   !in_pruned_dir(path, candidates, marked) && !ignores.ignored(path));
   }
-  for (auto it : hidden) candidates.erase(it);
+  FileMap files;
+  size_t i = 0;
+  for (auto it = candidates.begin(); it != candidates.end(); ++it, ++i) {
+    if (keep[i]) files.insert(files.end(), candidates.extract(it++)), --it;
+  }
+  return files;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "diag/diagnostics.h"
+#include "ecosystems/python/frameworks/fastapi/deploy_target.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -17,18 +18,6 @@ bool on_install_path(const model::DeclaredDep& dep, std::string_view package_man
   if (dep.group == "project") return true;
   return package_manager == "uv" && (dep.group == "dev" || dep.group == "group:dev");
 }
-
-/// What the search for the app object found besides the app itself.
-struct AppSearch {
-  std::vector<model::Evidence> evidence;
-  std::vector<model::Diagnostic> diagnostics;
-  bool router_seen = false;  ///< APIRouter usage seen without any app
-};
-
-/// The search for the app object to serve: an explicit entrypoint, then
-/// `[tool.fastapi]`, then the project's modules. It needs the Python source
-/// analysis, which is not part of this build yet; until then no app is found.
-AppSearch search_app(const Context&, bool /*declared*/) { return {}; }
 
 }  // namespace
 
@@ -54,20 +43,9 @@ DetectorResult detect(const Context& context) {
     result.diagnostics.push_back(diag::of("TS307", {kFramework}, context.app_dir));
   }
 
-  AppSearch search = search_app(context, !deps.empty());
-  result.evidence.insert(result.evidence.end(), search.evidence.begin(), search.evidence.end());
-  result.diagnostics.insert(result.diagnostics.end(), search.diagnostics.begin(), search.diagnostics.end());
-
-  // No app found: a declared FastAPI still makes a deploy target, one that
-  // says what is missing.
-  if (!deps.empty()) {
-    DeployTarget target;
-    target.framework = std::string(kFramework);
-    target.confidence = on_path ? "medium" : "low";
-    target.diagnostics.push_back(diag::of("TS103", {kFramework}, context.app_dir));
-    result.deploy_targets.push_back(std::move(target));
-  }
-  if (search.router_seen) result.diagnostics.push_back(diag::of("TS104", {}, context.app_dir));
+  // The app object to serve: the caller's entrypoint, then `[tool.fastapi]`,
+  // then the project's modules.
+  add_deploy_target(context, !deps.empty(), on_path, result);
   return result;
 }
 
