@@ -117,8 +117,10 @@ FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::option
   }
   FileMap files;
   size_t i = 0;
-  for (auto it = candidates.begin(); it != candidates.end(); ++it, ++i) {
-    if (keep[i]) files.insert(files.end(), candidates.extract(it++)), --it;
+  for (auto it = candidates.begin(); it != candidates.end(); ++i) {
+    const auto next = std::next(it);
+    if (keep[i]) files.insert(files.end(), candidates.extract(it));
+    it = next;
   }
   return files;
 }
@@ -145,8 +147,8 @@ std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(std::vector<In
   std::vector<FileIssue> issues;
   bool incomplete = false;
   SuppliedIgnores ignores = SuppliedIgnores::read(candidates, *source, issues, incomplete);
-  keep_visible(candidates, ignores, max_depth);
-  return FileSet::virtual_set(std::move(candidates), std::move(issues), std::move(source), incomplete);
+  FileMap visible = visible_files(candidates, ignores, max_depth);
+  return FileSet::virtual_set(std::move(visible), std::move(issues), std::move(source), incomplete);
 }
 
 }  // namespace tessan::fileset

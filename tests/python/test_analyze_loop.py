@@ -15,6 +15,11 @@ TREES = sorted(p for p in (FIXTURES / "python").iterdir() if p.is_dir()) + sorte
     p for p in (FIXTURES / "node" / "repos").iterdir() if p.is_dir()
 )
 
+# A caller that wants what scan finds hints every Python file: FastAPI
+# detection switches script discovery on, and only hinted scripts are then
+# requested (without hints no app object can be found in an inventory).
+ALL_SCRIPTS = {"script_patterns": ["*.py"]}
+
 # Fixtures whose findings differ between scan and a completed analyze
 # because of the request rules, with the reason.
 EXPECTED_DIFFERENCES = {
@@ -27,7 +32,7 @@ EXPECTED_DIFFERENCES = {
 
 @pytest.mark.parametrize("root", TREES, ids=lambda p: p.name)
 def test_loop_converges_and_matches_scan(root):
-    outcome = request_loop.drive_tree(root)
+    outcome = request_loop.drive_tree(root, hints=ALL_SCRIPTS)
     # One class per answer: never more calls than classes plus one, unless a
     # class needed more than one batch.
     assert outcome.calls <= 6 + sum(len(b) >= 16 for b in outcome.batches)
@@ -69,7 +74,7 @@ MONOREPO = {
 
 def test_loop_on_a_tree_with_ignore_files_pruning_and_several_classes(tmp_path):
     write_tree(tmp_path, MONOREPO)
-    outcome = request_loop.drive_tree(tmp_path)
+    outcome = request_loop.drive_tree(tmp_path, hints=ALL_SCRIPTS)
     classes = [sorted({p for _path, _reason, p in batch}) for batch in outcome.batches if batch]
     assert classes[0] == [0]
     assert [c[0] for c in classes] == sorted(c[0] for c in classes)

@@ -20,10 +20,14 @@ NAMES = sorted(p.name for p in FIXTURES.iterdir() if p.is_dir())
 # metadata only by sending it unasked (see the test below).
 LOOP_NAMES = [n for n in NAMES if n != "pep723_script"]
 
+# The FastAPI app search reads only the modules a caller agrees to upload:
+# these hint patterns let the loop see the ones a disk scan reads.
+SCRIPT_HINTS = {"script_patterns": ["*.py"]}
+
 
 @pytest.mark.parametrize("name", LOOP_NAMES)
 def test_analyze_loop_converges_to_scan(name):
-    outcome = drive_tree(FIXTURES / name)
+    outcome = drive_tree(FIXTURES / name, hints=SCRIPT_HINTS)
     assert_matches_scan(FIXTURES / name, outcome)
     assert outcome.result.completeness == "complete"
 

@@ -115,9 +115,10 @@ TEST(Recovery, DeepNestingIsAnErrorNotACrash) {
 }
 
 TEST(Recovery, DeepIndentationIsAnErrorNotACrash) {
+  // 3000 levels, thirty times the limit (the text grows with the square)
   std::string source;
-  for (int i = 0; i < 50000; ++i) source += std::string(i, ' ') + "if x:\n";
-  source += std::string(50000, ' ') + "pass\n";
+  for (int i = 0; i < 3000; ++i) source.append(i, ' ').append("if x:\n");
+  source.append(3000, ' ').append("pass\n");
   const Module m = parse_module(source);
   ASSERT_FALSE(m.errors().empty());
   EXPECT_EQ(m.errors()[0].message, "too many levels of indentation");

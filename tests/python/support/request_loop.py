@@ -10,6 +10,10 @@ contents until `status` is "complete".
     outcome = drive_tree(path)              # list the tree, run the loop
     assert_matches_scan(path, outcome)      # same findings as scan(path)
 
+Pass `hints={"script_patterns": [...]}` through to `analyze` to let the
+module request scripts: without hints a FastAPI app object is never found
+in an inventory, while `scan` reads every candidate module.
+
 `drive` checks the protocol on every call: at most one priority class per
 answer, batches within their caps, no request for a path already answered,
 and convergence within a bound.

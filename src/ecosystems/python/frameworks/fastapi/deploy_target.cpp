@@ -81,8 +81,14 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
   bool router_seen = false;
   if (!found) {
     SearchOutcome search = resolve_project(files, context.dir);
-    append(result.diagnostics, search.diagnostics);
-    append(result.evidence, search.evidence);
+    // A disk search of a project that neither declares FastAPI nor has a
+    // module importing it learnt nothing about FastAPI: its conventional-file
+    // evidence and syntax errors would only misdescribe another framework's
+    // project.
+    if (declared || search.resolution || search.fastapi_seen) {
+      append(result.diagnostics, search.diagnostics);
+      append(result.evidence, search.evidence);
+    }
     found = std::move(search.resolution);
     router_seen = search.router_seen;
   }
