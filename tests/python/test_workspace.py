@@ -124,7 +124,8 @@ def test_application_dir_is_relative_to_the_given_root(tmp_path, monkeypatch, ap
 def test_analyze_of_the_workspace_root_agrees_with_scan_of_a_member(tmp_path):
     repo = uv_repo(tmp_path)
     write(repo, {"pnpm-workspace.yaml": "packages:\n  - 'web/*'\n  - 'missing/*'\n", "web/ui/package.json": "{}"})
-    outcome = drive_tree(repo)
+    # Hinting every Python file lets the FastAPI app search read what scan reads.
+    outcome = drive_tree(repo, hints={"script_patterns": ["*.py"]})
     scanned = tessan.scan(str(repo / "web" / "ui"))
     assert (scanned.upload_root, scanned.scan_origin) == ("../..", "web/ui")
     assert findings(outcome.result) == findings(scanned)

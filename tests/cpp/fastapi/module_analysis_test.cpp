@@ -1,0 +1,147 @@
+// The static reading of one module: app bindings, factories, re-export
+// imports, router use, conditional names, identifiers and syntax errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ecosystems/python/frameworks/fastapi/entrypoint_module.h"
+
+namespace tessan::ecosystems::python::frameworks::fastapi {
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct AnalysisCase {
+  const char* label;
+  std::string source;
+  Names apps;
+  Names factories;
+  bool uses_router = false;
+  bool imports_fastapi = true;
+};
+
+TEST(AnalyzeModule, FindsAppsAndFactories) {
+  const std::vector<AnalysisCase> cases = {
+      {"instance", "from fastapi import FastAPI\napp = FastAPI()\n", {"app"}, {}},
+      {"module alias", "import fastapi as fa\nserver = fa.FastAPI(title='x')\n", {"server"}, {}},
+      {"plain module import", "import fastapi\napi = fastapi.FastAPI()\n", {"api"}, {}},
+      {"class alias", "from fastapi import FastAPI as F\nweb = F()\n", {"web"}, {}},
+      {"import after use still counts", "app = FastAPI()\nfrom fastapi import FastAPI\n", {"app"}, {}},
+      {"chained and annotated targets",
+       "from fastapi import FastAPI\na = b = FastAPI()\nc: FastAPI = FastAPI()\nd: FastAPI\n", {"a", "b", "c"}, {}},
+      {"statement order kept, names repeat",
+       "from fastapi import FastAPI\nzeta = FastAPI()\nalpha = FastAPI()\nzeta = FastAPI()\n", {"zeta", "alpha", "zeta"}, {}},
+      {"another package's FastAPI", "from starlette import FastAPI\napp = FastAPI()\n", {}, {}, false, false},
+      {"relative fastapi module", "from .fastapi import FastAPI\napp = FastAPI()\n", {}, {}, false, false},
+      {"deeper attribute chain", "import fastapi\napp = fastapi.applications.FastAPI()\n", {}, {}},
+      {"submodule import is not the package", "import fastapi.routing\napp = fastapi.FastAPI()\n", {}, {}, false,
+       false},
+      {"not a call", "from fastapi import FastAPI\napp = FastAPI\n", {}, {}},
+      {"subscripted call", "from fastapi import FastAPI\napp = FastAPI[int]()\n", {}, {}},
+      {"tuple target", "from fastapi import FastAPI\napp, other = FastAPI(), 1\n", {}, {}},
+      {"only module level", "from fastapi import FastAPI\nif DEBUG:\n    app = FastAPI()\ndef f():\n    x = FastAPI()\n",
+       {}, {}},
+      {"factory by annotation",
+       "from fastapi import FastAPI\ndef create_app() -> FastAPI:\n    return build()\n", {}, {"create_app"}},
+      {"factory by return, async too",
+       "import fastapi\nasync def make():\n    return fastapi.FastAPI()\ndef other():\n    if x:\n        return fastapi.FastAPI()\n",
+       {}, {"make"}},
+      {"binding above its factory",
+       "from fastapi import FastAPI\napp = create_app()\ndef create_app() -> FastAPI:\n    ...\n", {"app"}, {"create_app"}},
+      {"call of a non-factory", "from fastapi import FastAPI\ndef helper():\n    pass\napp = helper()\n", {}, {}},
+      {"router class imported", "from fastapi import APIRouter\n", {}, {}, true},
+      {"router instantiated via module", "import fastapi\nrouter = fastapi.APIRouter()\n", {}, {}, true},
+      {"router from elsewhere", "from x import APIRouter\nrouter = APIRouter()\n", {}, {}, false, false},
+      {"star import", "from fastapi import *\napp = FastAPI()\n", {}, {}},
+      {"no fastapi at all", "print('hi')\n", {}, {}, false, false},
+  };
+  for (const auto& c : cases) {
+    const ModuleAnalysis a = analyze_module(c.source);
+    EXPECT_EQ(a.apps, c.apps) << c.label;
+    EXPECT_EQ(a.factories, c.factories) << c.label;
+    EXPECT_EQ(a.uses_router, c.uses_router) << c.label;
+    EXPECT_EQ(a.imports_fastapi, c.imports_fastapi) << c.label;
+    EXPECT_TRUE(a.syntax_errors.empty()) << c.label;
+  }
+}
+
+TEST(AnalyzeModule, RecordsFromImportsOfLevelZeroAndOne) {
+  const ModuleAnalysis a = analyze_module(
+      "from .server import app as application\n"
+      "from pkg.core import api\n"
+      "from . import routes\n"
+      "from ..up import far\n"
+      "from other import *\n"
+      "if X:\n    from .hidden import app\n");
+  std::vector<std::string> got;
+  for (const auto& i : a.imports) got.push_back(i.local + "=" + i.module + ":" + i.name + "@" + std::to_string(i.level));
+  EXPECT_EQ(got, (Names{"application=server:app@1", "api=pkg.core:api@0", "routes=:routes@1"}));
+}
+
+TEST(AnalyzeModule, BoundNamesIncludeConditionalBindings) {
+  const ModuleAnalysis a = analyze_module(
+      "import os.path\n"
+      "import json as j\n"
+      "from x import y as z, w\n"
+      "class C: pass\n"
+      "v: int\n"
+      "if DEBUG:\n    app = make()\nelif OTHER:\n    e1 = 1\nelse:\n    e2 = 2\n"
+      "try:\n    import t1\nexcept ImportError:\n    t2 = None\nelse:\n    t3 = 1\nfinally:\n    t4 = 1\n"
+      "if A:\n    if B:\n        deep = 1\n"
+      "for loop_var in x:\n    in_loop = 1\n"
+      "with open(p) as fh:\n    in_with = 1\n"
+      "def f():\n    local = 1\n"
+      "class K:\n    attr = 1\n"
+      "x += 1\n");
+  for (const char* name : {"os", "os.path", "j", "z", "w", "C", "v", "app", "e1", "e2", "t1", "t2", "t3", "t4", "deep",
+                           "f", "K"}) {
+    EXPECT_TRUE(a.bound_names.contains(name)) << name;
+  }
+  for (const char* name : {"json", "y", "loop_var", "in_loop", "in_with", "fh", "local", "attr", "x"}) {
+    EXPECT_FALSE(a.bound_names.contains(name)) << name;
+  }
+}
+
+TEST(IsPythonIdentifier, FollowsTheIdentifierRules) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"app", true},        {"_private", true},  {"App2", true},         {"", false},
+      {"1app", false},      {"a-b", false},      {"a.b", false},         {"a b", false},
+      {"\xC3\xA9t\xC3\xA9", true},   // été
+      {"\xC2\xAA", true},            // U+00AA, the first non-ASCII letter
+      {"\xC2\xA9", false},           // U+00A9 copyright sign
+      {"a\xC2\xB7", true},           // U+00B7 middle dot continues an identifier...
+      {"\xC2\xB7" "a", false},       // ...but cannot start one
+      {"x\xE2\x82\x81", true},       // U+2081 subscript one: XID_Continue
+      {"\xE2\x82\x81", false},       // not XID_Start
+      {"\xF0\x9D\x94\x98", true},    // U+1D518 mathematical fraktur letter
+      {"a\xFF", false},              // malformed UTF-8
+      {"a\xE2\x80\x8B", false},      // U+200B zero width space
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(is_python_identifier(text), expected) << text;
+}
+
+TEST(AnalyzeModule, KeepsTheFirstFiveSyntaxErrors) {
+  std::string source = "from fastapi import FastAPI\napp = FastAPI()\n";
+  for (int i = 0; i < 6; ++i) source += "x = = " + std::to_string(i) + "\n";
+  const ModuleAnalysis a = analyze_module(source);
+  ASSERT_EQ(a.syntax_errors.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(a.syntax_errors[i].span.start_line, 3 + i);
+  EXPECT_EQ(a.apps, Names{"app"});  // the analysis goes on over the recovered tree
+}
+
+TEST(AnalyzeModule, SyntaxErrorColumnsCountCharactersAfterAByteOrderMark) {
+  // BOM, then `é = "é" $`: the `$` is the ninth character of the line.
+  const ModuleAnalysis a = analyze_module("\xEF\xBB\xBF\xC3\xA9 = \"\xC3\xA9\" $\n");
+  ASSERT_FALSE(a.syntax_errors.empty());
+  const auto& span = a.syntax_errors[0].span;
+  EXPECT_EQ(span.start_line, 1u);
+  EXPECT_EQ(span.start_col, 9u);
+  EXPECT_EQ(span.end_line, 1u);
+  EXPECT_EQ(span.end_col, 10u);
+  EXPECT_FALSE(a.syntax_errors[0].message.empty());
+  EXPECT_EQ(a.syntax_errors[0].message.find("line"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessan::ecosystems::python::frameworks::fastapi
