@@ -112,8 +112,8 @@ TEST(IsPythonIdentifier, FollowsTheIdentifierRules) {
       {"\xC2\xA9", false},           // U+00A9 copyright sign
       {"a\xC2\xB7", true},           // U+00B7 middle dot continues an identifier...
       {"\xC2\xB7" "a", false},       // ...but cannot start one
-      {"x\xE2\x82\x81", true},       // U+2081 subscript one: XID_Continue
-      {"\xE2\x82\x81", false},       // not XID_Start
+      {"e\xCC\x81", true},           // U+0301 combining acute: XID_Continue...
+      {"\xCC\x81", false},            // ...not XID_Start
       {"\xF0\x9D\x94\x98", true},    // U+1D518 mathematical fraktur letter
       {"a\xFF", false},              // malformed UTF-8
       {"a\xE2\x80\x8B", false},      // U+200B zero width space
