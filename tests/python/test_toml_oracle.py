@@ -10,16 +10,17 @@ import pytest
 
 from support import pymanifest_probe
 
-_SKIP_DIRS = {"/proc", "/sys", "/dev", "/run"}
+# Installed software only: scratch folders (/tmp, other checkouts) hold
+# documents that tests generate, some nested deeper than tomllib can recurse.
+_CORPUS_ROOTS = sorted({sys.base_prefix, sys.prefix, "/usr/lib", "/usr/share", "/usr/local/lib"})
 
 
 def _corpus():
     names = {"Pipfile", "pyproject.toml"}
     build_dir = pathlib.Path(__file__).resolve().parents[2] / "build"
     found = []
-    for top in ("/",):
+    for top in _CORPUS_ROOTS:
         for dirpath, dirnames, filenames in os.walk(top):
-            dirnames[:] = [d for d in dirnames if os.path.join(dirpath, d) not in _SKIP_DIRS]
             if pathlib.Path(dirpath).is_relative_to(build_dir):
                 dirnames[:] = []
                 continue
@@ -28,14 +29,14 @@ def _corpus():
                     path = os.path.join(dirpath, name)
                     if os.path.isfile(path) and os.path.getsize(path) <= 2 * 1024 * 1024:
                         found.append(path)
-    return sorted(found)
+    return sorted(set(found))
 
 
 def _tomllib_accepts(data: bytes) -> bool:
     try:
         tomllib.loads(data.decode("utf-8"))
         return True
-    except (tomllib.TOMLDecodeError, UnicodeDecodeError):
+    except (tomllib.TOMLDecodeError, UnicodeDecodeError, RecursionError):
         return False
 
 

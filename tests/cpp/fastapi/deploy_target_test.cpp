@@ -186,3 +186,27 @@ TEST(FastapiDeployTarget, NamedEntrypointFilesAreAllowedForUpload) {
 
 }  // namespace
 }  // namespace tessan::ecosystems::python::frameworks::fastapi
+
+namespace tessan::ecosystems::python::frameworks::fastapi {
+namespace {
+
+TEST(FastapiDeployTarget, DiskSearchWithoutFastapiLeavesOtherProjectsAlone) {
+  // A Flask project on disk: its main.py is read by the search, but neither
+  // the conventional-file evidence nor its syntax errors concern FastAPI.
+  const testing::DiskTree disk(Files{{"main.py", "from flask import Flask\napp = Flask(__name__)\nx = = 1\n"}});
+  const DetectorResult result = run(disk.files(), Project{.files = {}, .group = ""});
+  EXPECT_TRUE(result.deploy_targets.empty());
+  EXPECT_TRUE(result.evidence.empty());
+  EXPECT_TRUE(result.diagnostics.empty());
+
+  // One that imports fastapi without declaring it is reported on.
+  const testing::DiskTree fastapi_used(Files{{"main.py", "import fastapi\nx = = 1\n"}});
+  const DetectorResult reported = run(fastapi_used.files(), Project{.files = {}, .group = ""});
+  EXPECT_TRUE(reported.deploy_targets.empty());
+  EXPECT_EQ(codes(reported.diagnostics), Texts(2, "TS200"));  // read by the conventions and the walk
+  ASSERT_EQ(reported.evidence.size(), 1u);
+  EXPECT_EQ(reported.evidence[0].kind, "filename-convention");
+}
+
+}  // namespace
+}  // namespace tessan::ecosystems::python::frameworks::fastapi
