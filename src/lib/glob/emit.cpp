@@ -64,6 +64,17 @@ class Emitter {
         program_.insts[optional_dirs].y = here();
         break;
       }
+      case TokenKind::recursive_tail: {
+        // nothing (zero further components) ; or "/" then anything
+        const uint32_t s = push(Op::split);
+        program_.insts[s].x = here();
+        const uint32_t done = push(Op::jump);
+        program_.insts[s].y = here();
+        literal('/');
+        loop(Op::any);
+        program_.insts[done].x = here();
+        break;
+      }
       case TokenKind::char_class: {
         const uint32_t i = push(Op::char_class);
         program_.insts[i].x = t.class_index;

@@ -18,6 +18,7 @@ enum class TokenKind : uint8_t {
   recursive_suffix,  ///< trailing `/**`: `/` then anything
   recursive_middle,  ///< inner `/**/`: `/`, or `/` anything `/`
   recursive_component,  ///< workspace `**`: anything ending in `/`, nothing, or all the rest
+  recursive_tail,    ///< workspace trailing `/**`: nothing, or `/` then anything
   char_class,        ///< `class_index` into the parse's classes
   alternatives,      ///< `{a,b}`
 };

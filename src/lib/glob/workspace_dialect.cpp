@@ -78,6 +78,13 @@ std::variant<Parsed, std::string> parse_workspace_glob(std::string_view pattern)
       if (i < chars.size()) {
         if (chars[i] != '/') return syntax_error(i, kRecursiveWildcards);
         ++i;  // the `/` belongs to the `**`
+      } else if (!parsed.tokens.empty() && parsed.tokens.back().kind == TokenKind::literal &&
+                 parsed.tokens.back().ch == '/') {
+        // `**` stands for any number of whole components, none included, so
+        // a trailing `x/**` also matches `x` itself.
+        parsed.tokens.pop_back();
+        push(TokenKind::recursive_tail);
+        continue;
       }
       if (parsed.tokens.empty() || parsed.tokens.back().kind != TokenKind::recursive_component) {
         push(TokenKind::recursive_component);

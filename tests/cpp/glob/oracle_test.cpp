@@ -78,6 +78,10 @@ const std::map<Key, std::string>& departures() {
       {{"path", "x{a,}y", "xy"}, "match"},
       {{"path", "x{,a}y", "xy"}, "match"},
       {{"path", "a}b", "*"}, "error:unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)"},
+      // `**` stands for any number of whole components, none included, as
+      // pnpm and npm read workspace globs; glob 0.3 needs one after `x/`.
+      {{"workspace", "apps/**", "apps"}, "match"},
+      {{"workspace", "**/apps/**", "apps"}, "match"},
   };
   return table;
 }
