@@ -311,6 +311,25 @@ bool convert_max_depth(PyObject* object, std::optional<uint64_t>& out) {
   return true;
 }
 
+namespace {
+
+/// `mapping[key]` as a new reference; null with no exception set when the key
+/// is missing (a KeyError), null with the exception set on any other
+/// failure. An exact dict is read directly, with the same outcome as the
+/// subscript, and no KeyError is built for an absent optional key.
+PyObject* lookup(PyObject* mapping, PyObject* key) {
+  if (PyDict_CheckExact(mapping)) {
+    PyObject* value = PyDict_GetItemWithError(mapping, key);
+    Py_XINCREF(value);
+    return value;
+  }
+  PyObject* value = PyObject_GetItem(mapping, key);
+  if (!value && PyErr_ExceptionMatches(PyExc_KeyError)) PyErr_Clear();
+  return value;
+}
+
+}  // namespace
+
 bool convert_files(PyObject* object, std::vector<fileset::InventoryEntry>& out) {
   Ref iterator = Ref::steal(PyObject_GetIter(object));
   if (!iterator) return false;
@@ -319,10 +338,11 @@ bool convert_files(PyObject* object, std::vector<fileset::InventoryEntry>& out) 
   Ref symlink_key = Ref::steal(PyUnicode_InternFromString("is_symlink"));
   if (!path_key || !size_key || !symlink_key) return false;
   out.clear();
+  if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) out.reserve(static_cast<size_t>(Py_SIZE(object)));
   size_t i = 0;
   for (; Ref item = Ref::steal(PyIter_Next(iterator.get())); ++i) {
-    fileset::InventoryEntry entry;
-    Ref path = Ref::steal(PyObject_GetItem(item.get(), path_key.get()));
+    fileset::InventoryEntry& entry = out.emplace_back();
+    Ref path = Ref::steal(lookup(item.get(), path_key.get()));
     if (!path || !PyUnicode_Check(path.get())) {
       PyErr_Clear();
       PyErr_Format(PyExc_TypeError, "files[%zu].path must be a string", i);
@@ -330,24 +350,22 @@ bool convert_files(PyObject* object, std::vector<fileset::InventoryEntry>& out) 
     }
     if (!utf8_of(path.get(), entry.path)) return false;
 
-    Ref size = Ref::steal(PyObject_GetItem(item.get(), size_key.get()));
+    Ref size = Ref::steal(lookup(item.get(), size_key.get()));
     if (!size || PyBool_Check(size.get()) || (size.get() != Py_None && !to_u64(size.get(), entry.size))) {
       PyErr_Clear();
       PyErr_Format(PyExc_TypeError, "files[%zu].size must be a non-negative integer or None", i);
       return false;
     }
 
-    Ref symlink = Ref::steal(PyObject_GetItem(item.get(), symlink_key.get()));
+    Ref symlink = Ref::steal(lookup(item.get(), symlink_key.get()));
     if (!symlink) {
-      if (!PyErr_ExceptionMatches(PyExc_KeyError)) return false;
-      PyErr_Clear();
+      if (PyErr_Occurred()) return false;
     } else if (!PyBool_Check(symlink.get())) {
       PyErr_Format(PyExc_TypeError, "files[%zu].is_symlink must be a bool", i);
       return false;
     } else {
       entry.is_symlink = symlink.get() == Py_True;
     }
-    out.push_back(std::move(entry));
   }
   return !PyErr_Occurred();
 }

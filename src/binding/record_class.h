@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "binding/module_state.h"
+#include "model/field_types.h"
 
 namespace tessan::binding {
 
@@ -20,15 +21,6 @@ struct RecordObject {
   PyObject_HEAD
   R* record;
 };
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
 
 /// A new object of R's class owning `record`; null with an exception set
 /// on failure.
@@ -57,10 +49,10 @@ PyObject* to_python(ModuleState* state, const T& value) {
     // Record texts are UTF-8; a stray malformed byte shows as U+FFFD rather
     // than failing the read.
     return PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "replace");
-  } else if constexpr (IsOptional<T>::value) {
+  } else if constexpr (model::IsOptional<T>::value) {
     if (!value) Py_RETURN_NONE;
     return to_python(state, *value);
-  } else if constexpr (IsVector<T>::value) {
+  } else if constexpr (model::IsVector<T>::value) {
     Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(value.size())));
     if (!list) return nullptr;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -83,9 +75,9 @@ std::string annotation() {
     return "int";
   } else if constexpr (std::is_same_v<T, std::string>) {
     return "str";
-  } else if constexpr (IsOptional<T>::value) {
+  } else if constexpr (model::IsOptional<T>::value) {
     return annotation<typename T::value_type>() + " | None";
-  } else if constexpr (IsVector<T>::value) {
+  } else if constexpr (model::IsVector<T>::value) {
     return "list[" + annotation<typename T::value_type>() + "]";
   } else {
     return std::string(T::kName);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "fileset/file_set.h"
 
@@ -27,15 +28,15 @@ class Fd {
   int fd_;
 };
 
-int open_retrying(int dir_fd, const char* path, int flags) {
+}  // namespace
+
+int openat_retrying(int dir_fd, const char* path, int flags) {
   int fd;
   do {
     fd = ::openat(dir_fd, path, flags);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
-
-}  // namespace
 
 std::optional<std::string> read_open_file(int fd) {
   struct stat st;
@@ -69,11 +70,11 @@ std::optional<std::string> read_below(int dir_fd, std::string_view relative, boo
     const std::string component(relative.substr(0, slash));
     if (component.empty() || component == "." || component == "..") return std::nullopt;
     if (slash == std::string_view::npos) {
-      Fd file(open_retrying(at, component.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | no_follow));
+      Fd file(openat_retrying(at, component.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | no_follow));
       if (file.get() < 0) return std::nullopt;
       return read_open_file(file.get());
     }
-    const int next = open_retrying(at, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | no_follow);
+    const int next = openat_retrying(at, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | no_follow);
     if (next < 0) return std::nullopt;
     current.emplace(next);
     at = next;
@@ -83,7 +84,7 @@ std::optional<std::string> read_below(int dir_fd, std::string_view relative, boo
 
 std::optional<std::string> read_bounded_bytes(const std::string& path, bool follow_links) {
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
-  Fd file(open_retrying(AT_FDCWD, path.c_str(), flags));
+  Fd file(openat_retrying(AT_FDCWD, path.c_str(), flags));
   if (file.get() < 0) return std::nullopt;
   return read_open_file(file.get());
 }
@@ -93,6 +94,14 @@ bool is_lfs_pointer(std::string_view bytes) {
   static constexpr std::string_view kFirstLine = "version https://git-lfs.github.com/spec/v1";
   static_assert(kFirstLine.size() == 42);
   return bytes.starts_with(kFirstLine);
+}
+
+std::optional<std::string> resolve(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
 }
 
 }  // namespace tessan::fileset

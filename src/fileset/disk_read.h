@@ -10,6 +10,9 @@
 
 namespace tessan::fileset {
 
+/// `openat(dir_fd, path, flags)`, retried while a signal interrupts it.
+int openat_retrying(int dir_fd, const char* path, int flags);
+
 /// Reads the regular file open on `fd` up to the 2 MiB bound; nothing when
 /// it is not a regular file, cannot be read, or is larger. Does not close.
 std::optional<std::string> read_open_file(int fd);
@@ -19,5 +22,9 @@ std::optional<std::string> read_open_file(int fd);
 /// may be a symbolic link, so a path swapped for a link cannot lead the read
 /// out of the tree.
 std::optional<std::string> read_below(int dir_fd, std::string_view relative, bool follow_links);
+
+/// The canonical absolute form of `path` (links resolved, see realpath(3)),
+/// or nothing when it cannot be had.
+std::optional<std::string> resolve(const std::string& path);
 
 }  // namespace tessan::fileset

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "fileset/disk_read.h"
 #include "fileset/virtual_source.h"
@@ -13,15 +12,6 @@
 namespace tessan::fileset {
 
 namespace {
-
-// The canonical absolute form of `path`, or nothing.
-std::optional<std::string> resolve(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return std::nullopt;
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
-}
 
 // Reads a listed file of a disk set. Without links, every component is
 // opened below the root with O_NOFOLLOW; with links, the target must still

@@ -53,10 +53,28 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Every inventory path goes through this, so it only looks at the
+// characters next to each `/` (and at the ends): a `.` or `..` component,
+// an empty one, or a leading `/` is refused there, and `\` anywhere.
+bool is_normalized_relative_path(std::string_view path) {
+  if (path.find('\\') != std::string_view::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string_view::npos ? path.size() : slash;
+    const size_t length = end - start;
+    if (length == 0 || (length <= 2 && path[start] == '.' && (length == 1 || path[start + 1] == '.'))) return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> validate_relative_path(std::string_view path) {
-  const bool valid = !path.empty() && path.front() != '/' && path.find('\\') == std::string_view::npos &&
-                     all_components(path, [](std::string_view c) { return !c.empty() && c != "." && c != ".."; });
-  if (valid) return std::nullopt;
+  if (is_normalized_relative_path(path)) return std::nullopt;
   return "file paths must be normalized repository-relative POSIX paths: " + quoted(path);
 }
 

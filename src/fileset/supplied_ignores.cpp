@@ -34,7 +34,7 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
   // Every listed `.gitignore` counts, even inside directories that pruning
   // or other ignore files hide.
   for (const auto& [path, size] : candidates) {
-    if (basename(path) != ".gitignore") continue;
+    if (!path.ends_with(".gitignore") || basename(path) != ".gitignore") continue;
     if (limits.max_depth && slash_count(path) > *limits.max_depth) continue;
     if (size > limits.max_file_bytes) {
       incomplete = true;
@@ -91,15 +91,14 @@ bool SuppliedIgnores::ignored(std::string_view path) {
       consider(path.substr(0, slash));
     }
   }
-  bool ignored = false;
-  for (const Applicable& a : cached_) {
-    const std::string_view rel = a.dir_length == 0 ? path : path.substr(a.dir_length + 1);
-    gitignore::Verdict v = a.rules->match(rel, /*is_dir=*/false);
-    if (v == gitignore::Verdict::none) v = a.dirs_verdict;
-    if (v == gitignore::Verdict::ignore) ignored = true;
-    if (v == gitignore::Verdict::whitelist) ignored = false;
+  // The deepest file with a verdict decides, so the search starts there.
+  for (auto a = cached_.rbegin(); a != cached_.rend(); ++a) {
+    const std::string_view rel = a->dir_length == 0 ? path : path.substr(a->dir_length + 1);
+    gitignore::Verdict v = a->rules->match(rel, /*is_dir=*/false);
+    if (v == gitignore::Verdict::none) v = a->dirs_verdict;
+    if (v != gitignore::Verdict::none) return v == gitignore::Verdict::ignore;
   }
-  return ignored;
+  return false;
 }
 
 }  // namespace tessan::fileset

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <numeric>
+#include <string_view>
 
 #include "fileset/inventory_paths.h"
 #include "fileset/inventory_source.h"
@@ -28,8 +29,12 @@ std::optional<Refusal> index_inventory(std::vector<InventoryEntry>& entries, Fil
                                        std::set<std::string, std::less<>>& links) {
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return entries[a].path < entries[b].path; });
+  const auto path_before = [&](size_t a, size_t b) { return entries[a].path < entries[b].path; };
+  // An inventory that arrives sorted (a walk's, or `git ls-files` output)
+  // is recognised in one pass.
+  if (!std::is_sorted(order.begin(), order.end(), path_before)) {
+    std::stable_sort(order.begin(), order.end(), path_before);
+  }
   // The first entry, in the caller's order, whose path was listed before.
   size_t first_duplicate = entries.size();
   for (size_t k = 1; k < order.size(); ++k) {
@@ -106,17 +111,41 @@ bool in_pruned_dir(std::string_view path, const FileMap& candidates,
 
 /// The candidates that pruning, the ignore files and the depth limit leave
 /// visible. The marker test reads the unfiltered map, so the visible files
-/// are moved out only once every decision is taken.
+/// are moved out only once every decision is taken. Pruning depends on the
+/// directory alone, and the files of a directory come together in path
+/// order, so it is decided once per directory.
 FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::optional<uint64_t> max_depth) {
   std::vector<bool> keep;
   keep.reserve(candidates.size());
   std::map<std::string, bool, std::less<>> marked;
+  std::string_view pruned_parent;
+  bool parent_pruned = false;
+  bool first = true;
   for (const auto& [path, size] : candidates) {
-    keep.push_back(!(max_depth && static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')) > *max_depth) &&
-                   !in_pruned_dir(path, candidates, marked) && !ignores.ignored(path));
+    if (max_depth && static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')) > *max_depth) {
+      keep.push_back(false);
+      continue;
+    }
+    const size_t slash = path.rfind('/');
+    // With the final slash kept, the scan below sees every directory name.
+    const std::string_view parent =
+        slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
+    if (first || parent != pruned_parent) {
+      parent_pruned = in_pruned_dir(parent, candidates, marked);
+      pruned_parent = parent;
+      first = false;
+    }
+    keep.push_back(!parent_pruned && !ignores.ignored(path));
+  }
+  // Whichever side is smaller is moved: the hidden files are erased when
+  // most files stay, else the visible ones are moved to a new map.
+  const size_t kept = static_cast<size_t>(std::count(keep.begin(), keep.end(), true));
+  size_t i = 0;
+  if (kept * 2 >= keep.size()) {
+    for (auto it = candidates.begin(); it != candidates.end(); ++i) it = keep[i] ? std::next(it) : candidates.erase(it);
+    return std::move(candidates);
   }
   FileMap files;
-  size_t i = 0;
   for (auto it = candidates.begin(); it != candidates.end(); ++i) {
     const auto next = std::next(it);
     if (keep[i]) files.insert(files.end(), candidates.extract(it));

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include "fileset/disk_read.h"
@@ -39,27 +38,11 @@ std::string describe(std::string_view relative) {
   return out;
 }
 
-std::optional<std::string> resolve(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return std::nullopt;
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
-}
-
 unsigned char entry_type(mode_t mode) {
   if (S_ISDIR(mode)) return DT_DIR;
   if (S_ISREG(mode)) return DT_REG;
   if (S_ISLNK(mode)) return DT_LNK;
   return DT_UNKNOWN;  // devices, pipes, sockets: never listed
-}
-
-int openat_retrying(int dir_fd, const char* path, int flags) {
-  int fd;
-  do {
-    fd = ::openat(dir_fd, path, flags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 // An extra ignore-file name that can only name an entry of the directory

@@ -6,20 +6,11 @@
 #include <vector>
 
 #include "lib/text/utf8.h"
+#include "model/field_types.h"
 
 namespace tessan::model {
 
 namespace {
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
 
 template <class T>
 void write_value(std::string& out, const T& value);

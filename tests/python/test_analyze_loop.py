@@ -9,6 +9,7 @@ import pytest
 
 import tessan
 from support import request_loop
+from support.trees import write_tree
 
 FIXTURES = pathlib.Path(__file__).parent / "fixtures"
 TREES = sorted(p for p in (FIXTURES / "python").iterdir() if p.is_dir()) + sorted(
@@ -41,13 +42,6 @@ def test_loop_converges_and_matches_scan(root):
             request_loop.assert_matches_scan(root, outcome)
     else:
         request_loop.assert_matches_scan(root, outcome)
-
-
-def write_tree(root, files):
-    for rel, data in files.items():
-        path = root / rel
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data if isinstance(data, bytes) else data.encode())
 
 
 MONOREPO = {

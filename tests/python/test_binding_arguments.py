@@ -38,6 +38,18 @@ class Mapping:
         return self.items_[key]
 
 
+class DefaultingDict(dict):
+    """A dict subclass: its own lookups (__missing__, __getitem__) apply."""
+
+    def __missing__(self, key):
+        return "yes"
+
+
+class RenamingDict(dict):
+    def __getitem__(self, key):
+        return super().__getitem__("file" if key == "path" else key)
+
+
 class OddIndex:
     def __index__(self):
         return 5
@@ -176,6 +188,8 @@ ANALYZE_FAILURES = [
     ([{"path": "a", "size": "1"}], {}, TypeError, "files[0].size must be a non-negative integer or None", None),
     ([{"path": "a", "size": 1, "is_symlink": 1}], {}, TypeError, "files[0].is_symlink must be a bool", None),
     ([{"path": "a", "size": 1, "is_symlink": None}], {}, TypeError, "files[0].is_symlink must be a bool", None),
+    ([DefaultingDict(path="a", size=1)], {}, TypeError, "files[0].is_symlink must be a bool", None),
+    ([RenamingDict(path="a", size=1)], {}, TypeError, "files[0].path must be a string", None),
     ([{"path": "a", "size": 1}], {"contents": {"a": "text"}}, TypeError, None, None),
     ([{"path": "a", "size": 1}], {"contents": {b"a": b""}}, TypeError, None, None),
     ([{"path": "a", "size": 1}], {"contents": {"a": [300]}}, ValueError, None, None),
@@ -275,6 +289,7 @@ def test_scan_root_forms(tmp_path):
         ([], {}),
         ([{"path": "a.py", "size": None}], {}),
         ([Mapping(path="a.py", size=3, is_symlink=True)], {}),
+        ([RenamingDict(file="a.py", size=3)], {}),
         (({"path": "a.py", "size": 3, "is_symlink": False},), {"contents": {"a.py": b"x = 1\n"}}),
         ([{"path": "a.py", "size": 3}, {"path": "b", "size": 1}, {"path": "c", "size": 2}],
          {"contents": {"a.py": bytearray(b"x"), "b": None, "c": [104, 105]}}),

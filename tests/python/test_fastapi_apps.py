@@ -9,6 +9,7 @@ import pytest
 
 import tessan
 from support.request_loop import assert_matches_scan, drive_tree, findings, list_tree
+from support.trees import write_tree
 
 FIXTURES = pathlib.Path(__file__).parent / "fixtures" / "fastapi"
 NAMES = sorted(p.name for p in FIXTURES.iterdir() if p.is_dir())
@@ -153,13 +154,6 @@ def test_entrypoint_option_goes_to_the_selected_project_only():
     assert app.entrypoint.source == "hint"
 
 
-def write(root, files):
-    for rel, data in files.items():
-        path = root / rel
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data if isinstance(data, bytes) else data.encode())
-
-
 PYPROJECT = '[project]\nname = "x"\ndependencies = ["fastapi"]\n'
 
 
@@ -191,7 +185,7 @@ PYPROJECT = '[project]\nname = "x"\ndependencies = ["fastapi"]\n'
     ids=["two-mib-expression", "non-utf8", "circular", "many-reexports"],
 )
 def test_hostile_projects(tmp_path, files, as_string):
-    write(tmp_path, {"pyproject.toml": PYPROJECT, **files})
+    write_tree(tmp_path, {"pyproject.toml": PYPROJECT, **files})
     app = fastapi_app(tessan.scan(str(tmp_path)))
     assert (app.entrypoint.as_string if app.entrypoint else None) == as_string
     outcome = drive_tree(tmp_path, hints=HINTS["all"])
@@ -199,7 +193,9 @@ def test_hostile_projects(tmp_path, files, as_string):
 
 
 def test_syntax_error_spans_count_characters(tmp_path):
-    write(tmp_path, {"pyproject.toml": PYPROJECT, "main.py": "\ufeffé = 'é' $\nimport fastapi\napp = fastapi.FastAPI()\n"})
+    write_tree(
+        tmp_path, {"pyproject.toml": PYPROJECT, "main.py": "\ufeffé = 'é' $\nimport fastapi\napp = fastapi.FastAPI()\n"}
+    )
     app = fastapi_app(tessan.scan(str(tmp_path)))
     (error,) = [d for d in app.diagnostics if d.code == "TS200"]
     assert (error.path, error.severity) == ("main.py", "error")

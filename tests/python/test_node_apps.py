@@ -9,13 +9,13 @@ TESSAN_UPDATE_GOLDEN=1 to rewrite the expected documents, then review the
 diff."""
 
 import json
-import os
 import pathlib
 
 import pytest
 
 import tessan
 from support import request_loop
+from support.golden import check_common_orders, document, expected_document
 
 FIXTURES = pathlib.Path(__file__).parent / "fixtures" / "node"
 REPOS = FIXTURES / "repos"
@@ -23,19 +23,10 @@ GOLDEN = FIXTURES / "golden"
 NAMES = sorted(p.name for p in REPOS.iterdir() if p.is_dir())
 
 
-def document(result):
-    doc = json.loads(result.to_json())
-    doc["root"] = "<root>"
-    return doc
-
-
 def check_orders(doc):
     """Orders every result keeps, whatever the repository."""
-    dirs = [a["application_dir"] for a in doc["applications"]]
-    assert dirs == sorted(dirs)
+    check_common_orders(doc)
     for app in doc["applications"]:
-        roles = [(t["role"], t["kind"], t["name"]) for t in app["technologies"]]
-        assert roles == sorted(roles)
         evidence = [(e["path"], e["kind"], e["detail"]) for e in app["evidence"]]
         assert evidence == sorted(set(evidence))
         for deps in app["dependencies"]:
@@ -49,11 +40,7 @@ def check_orders(doc):
 def test_repository_scans_to_its_golden_document(name):
     got = document(tessan.scan(str(REPOS / name)))
     check_orders(got)
-    expected_path = GOLDEN / f"{name}.json"
-    if os.environ.get("TESSAN_UPDATE_GOLDEN"):
-        GOLDEN.mkdir(exist_ok=True)
-        expected_path.write_text(json.dumps(got, indent=1, ensure_ascii=False) + "\n", encoding="utf-8")
-    expected = json.loads(expected_path.read_text(encoding="utf-8"))
+    expected = expected_document(got, GOLDEN / f"{name}.json")
     # Compared as text so that key order counts too.
     assert json.dumps(got, indent=1) == json.dumps(expected, indent=1)
 

@@ -19,6 +19,7 @@ import pytest
 
 import tessan
 from support import node_workspace_probe as probe
+from support.trees import write_tree
 
 OURS, THEIRS = "only ours", "only the manager"
 
@@ -122,12 +123,6 @@ def test_every_difference_names_a_tree():
     assert {row[0] for row in DIFFERENCES} <= {t.id for t in TREES}
 
 
-def write(root: pathlib.Path, files: dict[str, str]) -> None:
-    for rel, text in files.items():
-        (root / rel).parent.mkdir(parents=True, exist_ok=True)
-        (root / rel).write_text(text)
-
-
 @pytest.fixture(scope="session")
 def pnpm(tmp_path_factory) -> pathlib.Path:
     launcher, reason = probe.install_pnpm(tmp_path_factory.mktemp("pnpm"))
@@ -147,7 +142,7 @@ def manager_members(request, manager: str, root: pathlib.Path, home: pathlib.Pat
 @pytest.mark.parametrize("name, manager, files, unmatched", TREES)
 def test_members_agree_with_the_package_manager(request, tmp_path, name, manager, files, unmatched):
     root = tmp_path / "ws"
-    write(root, files)
+    write_tree(root, files)
     # Scan first: npm's install adds node_modules to the tree.
     result = tessan.scan(str(root), ecosystems=["node"])
     theirs = manager_members(request, manager, root, tmp_path / "home")
@@ -178,7 +173,7 @@ def test_upward_root_agrees_with_npm_prefix(tmp_path, name, start):
     if shutil.which("npm") is None:
         pytest.skip("npm is not installed")
     root = tmp_path.resolve() / "ws"  # npm prints resolved paths
-    write(root, NPM_ARRAY)
+    write_tree(root, NPM_ARRAY)
     (root / start).mkdir(parents=True, exist_ok=True)
     prefix = probe.npm_prefix(root / start, tmp_path / "home")
     result = tessan.scan(str(root / start), ecosystems=["node"])

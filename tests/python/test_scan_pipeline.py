@@ -8,15 +8,9 @@ import pathlib
 import pytest
 
 import tessan
+from support.trees import write_tree
 
 PIPELINE_CODES = {"TS100", "TS102", "TS500", "TS501", "TS502", "TS800", "TS801", "TS802"}
-
-
-def write(root: pathlib.Path, files: dict[str, str]) -> None:
-    for rel, content in files.items():
-        path = root / rel
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(content)
 
 
 def python_app(name: str) -> str:
@@ -55,7 +49,7 @@ def test_unavailable_root(tmp_path, make_root):
 
 
 def test_budget_exceeded(tmp_path):
-    write(tmp_path, {"a.txt": "", "b.txt": ""})
+    write_tree(tmp_path, {"a.txt": "", "b.txt": ""})
     result = tessan.scan(tmp_path, max_files=1)
     [budget] = [d for d in result.diagnostics if d.code == "TS802"]
     assert (budget.severity, budget.message, budget.path) == (
@@ -77,7 +71,7 @@ def test_omitted_entry_makes_the_result_partial(tmp_path):
 
 
 def test_lfs_pointer_gitignore_is_reported(tmp_path):
-    write(tmp_path, {".gitignore": "version https://git-lfs.github.com/spec/v1\noid sha256:00\nsize 3\n"})
+    write_tree(tmp_path, {".gitignore": "version https://git-lfs.github.com/spec/v1\noid sha256:00\nsize 3\n"})
     result = tessan.scan(tmp_path)
     assert codes(result) == [("TS100", None), ("TS801", ".gitignore")]
     assert result.completeness == "partial"
@@ -110,7 +104,7 @@ def test_root_text_is_the_given_path_made_valid_utf8(tmp_path):
     ],
 )
 def test_application_dir(tmp_path, application_dir, code):
-    write(tmp_path, {"api/pyproject.toml": python_app("api"), "api/app.py": "", "lib/util.py": ""})
+    write_tree(tmp_path, {"api/pyproject.toml": python_app("api"), "api/app.py": "", "lib/util.py": ""})
     result = tessan.scan(tmp_path, application_dir=application_dir)
     found = [(d.code, d.message, d.path) for d in result.diagnostics if d.code in {"TS500", "TS501", "TS502"}]
     templates = {
@@ -124,13 +118,13 @@ def test_application_dir(tmp_path, application_dir, code):
 
 
 def test_nothing_found_versus_manifests_found(tmp_path):
-    write(tmp_path, {"pyproject.toml": "[tool.uv.workspace]\nmembers = []\n"})
+    write_tree(tmp_path, {"pyproject.toml": "[tool.uv.workspace]\nmembers = []\n"})
     assert ("TS102", None) in codes(tessan.scan(tmp_path))
     assert ("TS100", None) not in codes(tessan.scan(tmp_path))
 
 
 def test_pruned_and_ignored_projects_are_not_seen(tmp_path):
-    write(
+    write_tree(
         tmp_path,
         {
             ".gitignore": "generated/\n",
@@ -159,7 +153,7 @@ def make_tree(root: pathlib.Path, order: list[str]) -> None:
         os.fsdecode(b"odd\xfe"): "",
     }
     for rel in order:
-        write(root, {rel: files[rel]})
+        write_tree(root, {rel: files[rel]})
 
 
 def test_same_tree_gives_identical_json(tmp_path):

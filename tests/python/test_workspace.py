@@ -10,22 +10,16 @@ import pytest
 
 import tessan
 from support.request_loop import drive_tree, findings
+from support.trees import write_tree
 
 FASTAPI = '[project]\nname = "{}"\ndependencies = ["fastapi"]\n'
 MAIN = "from fastapi import FastAPI\napp = FastAPI()\n"
 
 
-def write(root: pathlib.Path, files: dict[str, str]) -> None:
-    for rel, content in files.items():
-        path = root / rel
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(content)
-
-
 def uv_repo(root: pathlib.Path) -> pathlib.Path:
     """A uv workspace with two FastAPI members and a pure workspace root."""
     repo = root / "repo"
-    write(
+    write_tree(
         repo,
         {
             "pyproject.toml": '[tool.uv.workspace]\nmembers = ["apps/*"]\n',
@@ -123,7 +117,7 @@ def test_application_dir_is_relative_to_the_given_root(tmp_path, monkeypatch, ap
 
 def test_analyze_of_the_workspace_root_agrees_with_scan_of_a_member(tmp_path):
     repo = uv_repo(tmp_path)
-    write(repo, {"pnpm-workspace.yaml": "packages:\n  - 'web/*'\n  - 'missing/*'\n", "web/ui/package.json": "{}"})
+    write_tree(repo, {"pnpm-workspace.yaml": "packages:\n  - 'web/*'\n  - 'missing/*'\n", "web/ui/package.json": "{}"})
     # Hinting every Python file lets the FastAPI app search read what scan reads.
     outcome = drive_tree(repo, hints={"script_patterns": ["*.py"]})
     scanned = tessan.scan(str(repo / "web" / "ui"))
@@ -138,7 +132,7 @@ def test_analyze_of_the_workspace_root_agrees_with_scan_of_a_member(tmp_path):
 
 def test_node_workspace_from_a_member(tmp_path, monkeypatch):
     repo = tmp_path / "repo"
-    write(
+    write_tree(
         repo,
         {
             "package.json": json.dumps({"name": "root", "workspaces": ["packages/*", "!packages/legacy"]}),
@@ -178,7 +172,7 @@ def test_link_cycle_among_ancestors(tmp_path):
 def test_root_path_with_invalid_utf8(tmp_path):
     repo = uv_repo(tmp_path)
     name = os.fsdecode(b"x\xff")
-    write(repo / "apps" / name, {"pyproject.toml": FASTAPI.format("x")})
+    write_tree(repo / "apps" / name, {"pyproject.toml": FASTAPI.format("x")})
     root = str(repo / "apps" / name)
     result = tessan.scan(root)
     assert result.root == os.fsencode(root).decode("utf-8", "replace")

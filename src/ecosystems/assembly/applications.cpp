@@ -15,11 +15,6 @@ using model::Application;
 using model::Evidence;
 using model::Technology;
 
-bool has_primary(const Application& app) {
-  return std::any_of(app.technologies.begin(), app.technologies.end(),
-                     [](const Technology& t) { return t.role == "primary"; });
-}
-
 void sort_technologies(std::vector<Technology>& technologies) {
   std::stable_sort(technologies.begin(), technologies.end(), [](const Technology& a, const Technology& b) {
     return std::tie(a.role, a.kind, a.name) < std::tie(b.role, b.kind, b.name);
@@ -102,6 +97,11 @@ std::vector<Application> applications(const std::vector<python::Project>& projec
   return apps;
 }
 
+bool has_primary(const Application& app) {
+  return std::any_of(app.technologies.begin(), app.technologies.end(),
+                     [](const Technology& t) { return t.role == "primary"; });
+}
+
 void merge_technology(std::vector<Technology>& technologies, Technology technology) {
   auto same = std::find_if(technologies.begin(), technologies.end(), [&](const Technology& t) {
     return t.name == technology.name && t.kind == technology.kind;
@@ -115,6 +115,10 @@ void merge_technology(std::vector<Technology>& technologies, Technology technolo
   auto& evidence = same->evidence;
   evidence.insert(evidence.end(), std::make_move_iterator(technology.evidence.begin()),
                   std::make_move_iterator(technology.evidence.end()));
+  sort_and_dedup_evidence(evidence);
+}
+
+void sort_and_dedup_evidence(std::vector<Evidence>& evidence) {
   std::stable_sort(evidence.begin(), evidence.end(), [](const Evidence& a, const Evidence& b) {
     return std::tie(a.path, a.kind, a.detail) < std::tie(b.path, b.kind, b.detail);
   });

@@ -13,7 +13,15 @@ namespace tessan::ecosystems::assembly {
 std::vector<model::Application> applications(const std::vector<python::Project>& projects,
                                              const node::RawNodeDiscovery& node_discovery);
 
+/// Whether any technology of `app` has the primary role: what makes it an
+/// application at all.
+bool has_primary(const model::Application& app);
+
 /// Adds `technology`, merging it into an entry of the same name and kind.
 void merge_technology(std::vector<model::Technology>& technologies, model::Technology technology);
+
+/// Sorts evidence by path, kind, detail (stably; the span takes no part) and
+/// keeps the first of each run equal in kind, path and detail.
+void sort_and_dedup_evidence(std::vector<model::Evidence>& evidence);
 
 }  // namespace tessan::ecosystems::assembly

@@ -101,16 +101,4 @@ std::optional<std::vector<std::string>> build_script_argv(std::string_view comma
   return words;
 }
 
-void sort_and_dedup_evidence(std::vector<model::Evidence>& evidence) {
-  std::stable_sort(evidence.begin(), evidence.end(), [](const model::Evidence& a, const model::Evidence& b) {
-    if (a.path != b.path) return a.path < b.path;
-    if (a.kind != b.kind) return a.kind < b.kind;
-    return a.detail < b.detail;
-  });
-  auto same = [](const model::Evidence& a, const model::Evidence& b) {
-    return a.kind == b.kind && a.path == b.path && a.detail == b.detail;
-  };
-  evidence.erase(std::unique(evidence.begin(), evidence.end(), same), evidence.end());
-}
-
 }  // namespace tessan::ecosystems::assembly

@@ -25,8 +25,4 @@ model::DependencySet node_dependency_set(const node::RawNodePackage& package);
 /// operator, quote, escape or line break, and at least one word.
 std::optional<std::vector<std::string>> build_script_argv(std::string_view command);
 
-/// Sorts evidence by path, kind, detail (stably; the span takes no part) and
-/// keeps the first of each run equal in kind, path and detail.
-void sort_and_dedup_evidence(std::vector<model::Evidence>& evidence);
-
 }  // namespace tessan::ecosystems::assembly

@@ -19,11 +19,6 @@ using model::Technology;
 using node::RawNodePackage;
 using node::RawTechnologySignal;
 
-bool has_primary(const Application& app) {
-  return std::any_of(app.technologies.begin(), app.technologies.end(),
-                     [](const Technology& t) { return t.role == "primary"; });
-}
-
 /// The first application of each directory, by index, kept up to date as
 /// packages add applications.
 using ApplicationIndex = std::map<std::string, size_t, std::less<>>;

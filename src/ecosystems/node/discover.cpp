@@ -14,9 +14,12 @@
 #include "ecosystems/node/workspace/patterns.h"
 #include "ecosystems/node/workspace/pnpm_workspace_yaml.h"
 #include "ecosystems/runtime/runtime_pins.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::node {
 namespace {
+
+using fileset::path_in;
 
 constexpr std::string_view kManifestUnavailable = "package.json is unavailable, too large, non-UTF-8, or unreadable";
 constexpr std::string_view kPnpmWorkspaceUnavailable =
@@ -27,14 +30,6 @@ struct WorkspaceBuilder {
   std::set<std::string, std::less<>> patterns;
 };
 using WorkspaceBuilders = std::map<std::string, WorkspaceBuilder, std::less<>>;
-
-std::string path_in(std::string_view dir, std::string_view file) {
-  if (dir.empty()) return std::string(file);
-  std::string path(dir);
-  path += '/';
-  path += file;
-  return path;
-}
 
 std::string record_dir(std::string_view dir) { return dir.empty() ? std::string(".") : std::string(dir); }
 

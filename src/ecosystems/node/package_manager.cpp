@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "fileset/paths.h"
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::node {
 namespace {
+
+using fileset::path_in;
 
 struct EvidenceFile {
   std::string_view file;
@@ -35,14 +38,6 @@ std::vector<std::string_view> ancestors(std::string_view dir) {
   }
   out.push_back("");
   return out;
-}
-
-std::string path_in(std::string_view dir, std::string_view file) {
-  if (dir.empty()) return std::string(file);
-  std::string path(dir);
-  path += '/';
-  path += file;
-  return path;
 }
 
 /// The manager a `packageManager` value names ("pnpm@9.1.0" → pnpm, 9.1.0),

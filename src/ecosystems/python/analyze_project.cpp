@@ -10,6 +10,7 @@
 #include "ecosystems/python/manifest_other.h"
 #include "ecosystems/python/package_manager.h"
 #include "ecosystems/runtime/runtime_pins.h"
+#include "fileset/paths.h"
 #include "lib/pep440/pep440.h"
 
 namespace tessan::ecosystems::python {
@@ -84,7 +85,7 @@ std::optional<std::string> other_manifest_deps(const fileset::FileSet& files, st
     deps.insert(deps.end(), std::make_move_iterator(script.deps.begin()), std::make_move_iterator(script.deps.end()));
     if (!requires_python) requires_python = std::move(script.requires_python);
   }
-  const std::string pipfile = manifest::join_path(dir, "Pipfile");
+  const std::string pipfile = fileset::path_in(dir, "Pipfile");
   if (files.contains(pipfile)) {
     if (const auto text = files.read_str(pipfile)) {
       auto pip = manifest::pipfile_deps(*text, pipfile);
@@ -106,7 +107,7 @@ bool has_plain_requirements_txt(const manifest::ProjectFiles& project_files) {
 }
 
 std::optional<frameworks::SetupPy> read_setup_py(const fileset::FileSet& files, std::string_view dir) {
-  std::string path = manifest::join_path(dir, "setup.py");
+  std::string path = fileset::path_in(dir, "setup.py");
   const auto text = files.read_str(path);
   if (!text) return std::nullopt;
   return frameworks::SetupPy{std::move(path), manifest::setup_py_requirement_mentions(*text, is_framework_distribution)};

@@ -70,14 +70,15 @@ struct PyProject {
   std::optional<BuildSystem> build_system;
 };
 
-/// The path of `name` in the project directory `dir` ("" for the root).
-std::string join_path(std::string_view dir, std::string_view name);
-
 /// Lists the manifests of the directory `dir` ("" for the root).
 ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir);
 
 /// Parses pyproject.toml, or describes the first syntax or type error.
 std::variant<PyProject, std::string> parse_pyproject(std::string_view text);
+
+/// The `[tool.uv.workspace]` table of a pyproject.toml text; nothing when the
+/// text is not a valid pyproject.toml or has no such table.
+std::optional<UvWorkspace> uv_workspace_table(std::string_view text);
 
 /// Every dependency that a parsed pyproject declares, in declaration order:
 /// [project], its extras, [dependency-groups] with includes, uv dev

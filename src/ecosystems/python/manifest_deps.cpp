@@ -82,14 +82,6 @@ void pdm_deps(const TomlValue& pdm, std::string_view path, std::vector<model::De
 
 }  // namespace
 
-std::string join_path(std::string_view dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  std::string path(dir);
-  path += '/';
-  path += name;
-  return path;
-}
-
 std::optional<model::DeclaredDep> declared(std::string_view requirement, std::string_view group,
                                            std::string_view manifest_path) {
   auto split = norm::split_requirement(requirement);

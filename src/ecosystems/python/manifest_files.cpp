@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ecosystems/python/manifest.h"
+#include "fileset/paths.h"
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::python::manifest {
@@ -43,7 +44,7 @@ ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir) 
   static constexpr std::pair<std::string_view, std::string_view> kFixed[] = {
       {"pyproject.toml", "pyproject"}, {"setup.py", "setup-py"}, {"setup.cfg", "setup-cfg"}, {"Pipfile", "pipfile"}};
   for (const auto& [name, kind] : kFixed) {
-    std::string path = join_path(dir, name);
+    std::string path = fileset::path_in(dir, name);
     if (!files.contains(path)) continue;
     if (kind == "pyproject") out.pyproject = path;
     out.manifests.push_back(model::ManifestRef{std::move(path), std::string(kind)});

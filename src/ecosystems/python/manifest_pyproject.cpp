@@ -167,4 +167,11 @@ std::variant<PyProject, std::string> parse_pyproject(std::string_view text) {
   return pyproject;
 }
 
+std::optional<UvWorkspace> uv_workspace_table(std::string_view text) {
+  auto parsed = parse_pyproject(text);
+  auto* pyproject = std::get_if<PyProject>(&parsed);
+  if (pyproject == nullptr || !pyproject->tool || !pyproject->tool->uv) return std::nullopt;
+  return std::move(pyproject->tool->uv->workspace);
+}
+
 }  // namespace tessan::ecosystems::python::manifest

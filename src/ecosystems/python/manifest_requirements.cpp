@@ -4,6 +4,7 @@
 
 #include "ecosystems/python/manifest.h"
 #include "ecosystems/python/manifest_other.h"
+#include "fileset/paths.h"
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::python::manifest {
@@ -115,7 +116,7 @@ void requirements_deps_inner(const fileset::FileSet& files, std::string_view pat
     if (line.empty() || line.front() == '#') continue;
 
     if (const auto include = include_of(line)) {
-      requirements_deps_inner(files, join_path(base_dir, *include), depth + 1, out, visited);
+      requirements_deps_inner(files, fileset::path_in(base_dir, *include), depth + 1, out, visited);
     } else if (line.front() == '-') {
       if (const auto egg = egg_name(line)) {
         if (auto dep = declared(*egg, group, normalized)) out.push_back(std::move(*dep));

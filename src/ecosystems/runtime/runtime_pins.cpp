@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fileset/paths.h"
 #include "lib/text/utf8.h"
 #include "lib/unicode/properties.h"
 
@@ -50,14 +51,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
-std::string pin_file_path(std::string_view dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  std::string path(dir);
-  path += '/';
-  path += name;
-  return path;
-}
-
 }  // namespace
 
 std::vector<std::string> ancestors_inclusive(std::string_view dir) {
@@ -83,7 +76,7 @@ std::vector<std::string> version_values(std::string_view text) {
 std::vector<RuntimePin> nearest_plain_file(const fileset::FileSet& files, std::string_view dir,
                                            std::string_view name) {
   for (const std::string& ancestor : ancestors_inclusive(dir)) {
-    std::string candidate = pin_file_path(ancestor, name);
+    std::string candidate = fileset::path_in(ancestor, name);
     if (!files.contains(candidate)) continue;
     std::vector<RuntimePin> pins;
     if (const auto text = files.read_str(candidate)) {
@@ -97,7 +90,7 @@ std::vector<RuntimePin> nearest_plain_file(const fileset::FileSet& files, std::s
 std::vector<RuntimePin> nearest_tool_versions(const fileset::FileSet& files, std::string_view dir,
                                               const std::vector<std::string_view>& tools) {
   for (const std::string& ancestor : ancestors_inclusive(dir)) {
-    std::string candidate = pin_file_path(ancestor, ".tool-versions");
+    std::string candidate = fileset::path_in(ancestor, ".tool-versions");
     if (!files.contains(candidate)) continue;
     const auto text = files.read_str(candidate);
     if (!text) return {};

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <variant>
 
 #include "ecosystems/node/workspace/pnpm_workspace_yaml.h"
 #include "ecosystems/workspace/lexical_path.h"
@@ -53,10 +52,7 @@ bool is_regular_file(const std::string& path) {
 std::optional<python::manifest::UvWorkspace> read_workspace_table(const std::string& path) {
   const std::optional<std::string> text = read_utf8(path);
   if (!text) return std::nullopt;
-  auto parsed = python::manifest::parse_pyproject(*text);
-  auto* pyproject = std::get_if<python::manifest::PyProject>(&parsed);
-  if (pyproject == nullptr || !pyproject->tool || !pyproject->tool->uv) return std::nullopt;
-  return std::move(pyproject->tool->uv->workspace);
+  return python::manifest::uv_workspace_table(*text);
 }
 
 std::optional<std::vector<std::string>> read_node_workspace_patterns(const std::string& dir) {

@@ -3,8 +3,6 @@
 
 #include "ecosystems/workspace/workspace.h"
 
-#include <variant>
-
 #include "diag/diagnostics.h"
 #include "ecosystems/workspace/members.h"
 
@@ -15,10 +13,7 @@ namespace {
 std::optional<python::manifest::UvWorkspace> root_uv_table(const fileset::FileSet& files) {
   const std::optional<std::string> text = files.read_str("pyproject.toml");
   if (!text) return std::nullopt;
-  auto parsed = python::manifest::parse_pyproject(*text);
-  auto* pyproject = std::get_if<python::manifest::PyProject>(&parsed);
-  if (pyproject == nullptr || !pyproject->tool || !pyproject->tool->uv) return std::nullopt;
-  return std::move(pyproject->tool->uv->workspace);
+  return python::manifest::uv_workspace_table(*text);
 }
 
 const node::RawNodeWorkspace* root_node_workspace(const node::RawNodeDiscovery& discovery) {

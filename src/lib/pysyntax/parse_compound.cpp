@@ -26,13 +26,7 @@ const Stmt* Parser::function_def(NodeList<Expr> decorators, uint32_t begin) {
   s->decorators = decorators;
   s->is_async = accept(Tok::Async);
   advance();  // def
-  if (at(Tok::Name)) {
-    s->name = text_of(cur());
-    s->name_range = cur_range();
-    advance();
-  } else {
-    fail_here(ErrorKind::Expected, "a function name");
-  }
+  definition_name(s->name, s->name_range, "a function name");
   if (!panic_ && at(Tok::LSqb)) type_params();
   if (!panic_ && expect(Tok::LPar)) {
     parameters(true, Tok::RPar);
@@ -45,17 +39,23 @@ const Stmt* Parser::function_def(NodeList<Expr> decorators, uint32_t begin) {
   return s;
 }
 
+// The name a `def` or `class` binds; `what` says what was expected when
+// there is none.
+void Parser::definition_name(std::string_view& name, Range& name_range, std::string_view what) {
+  if (at(Tok::Name)) {
+    name = text_of(cur());
+    name_range = cur_range();
+    advance();
+  } else {
+    fail_here(ErrorKind::Expected, what);
+  }
+}
+
 const Stmt* Parser::class_def(NodeList<Expr> decorators, uint32_t begin) {
   auto* s = stmt<ClassDef>(StmtKind::ClassDef, {});
   s->decorators = decorators;
   advance();  // class
-  if (at(Tok::Name)) {
-    s->name = text_of(cur());
-    s->name_range = cur_range();
-    advance();
-  } else {
-    fail_here(ErrorKind::Expected, "a class name");
-  }
+  definition_name(s->name, s->name_range, "a class name");
   if (!panic_ && at(Tok::LSqb)) type_params();
   if (!panic_ && accept(Tok::LPar)) {
     std::vector<const Expr*> args;

@@ -26,6 +26,11 @@ Expr* Parser::star_expressions() {
 
 Expr* Parser::star_expression() {
   if (!at(Tok::Star)) return expression();
+  return starred_bitwise_or();
+}
+
+// `*` and its operand at the `|` level, as in `*rest` or `print(*args)`.
+Expr* Parser::starred_bitwise_or() {
   const uint32_t begin = cur().begin;
   advance();
   Expr* value = binary(1);

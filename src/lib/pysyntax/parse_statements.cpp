@@ -170,20 +170,24 @@ const Stmt* Parser::import_name() {
     Alias a;
     a.range.begin = cur().begin;
     a.name = dotted_name();
-    if (accept(Tok::As)) {
-      if (at(Tok::Name)) {
-        a.asname = text_of(cur());
-        advance();
-      } else {
-        fail_here(ErrorKind::Expected, "a name");
-      }
-    }
+    import_asname(a);
     a.range.end = prev_end();
     names.push_back(a);
   } while (!panic_ && accept(Tok::Comma));
   auto* s = stmt<Import>(StmtKind::Import, span_from(begin));
   s->names = arena_.copy(names);
   return s;
+}
+
+// The name after `as` in an import, when there is an `as`.
+void Parser::import_asname(Alias& alias) {
+  if (!accept(Tok::As)) return;
+  if (at(Tok::Name)) {
+    alias.asname = text_of(cur());
+    advance();
+  } else {
+    fail_here(ErrorKind::Expected, "a name");
+  }
 }
 
 const Stmt* Parser::import_from() {
@@ -213,14 +217,7 @@ const Stmt* Parser::import_from() {
         a.range.begin = cur().begin;
         a.name = text_of(cur());
         advance();
-        if (accept(Tok::As)) {
-          if (at(Tok::Name)) {
-            a.asname = text_of(cur());
-            advance();
-          } else {
-            fail_here(ErrorKind::Expected, "a name");
-          }
-        }
+        import_asname(a);
         a.range.end = prev_end();
         names.push_back(a);
         if (!accept(Tok::Comma)) break;

@@ -100,6 +100,7 @@ class Parser {
   const Stmt* import_name();
   const Stmt* import_from();
   std::string_view dotted_name();
+  void import_asname(Alias& alias);
   const Stmt* del_statement();
   const Stmt* names_statement(StmtKind kind);
   const Stmt* type_alias();
@@ -115,12 +116,14 @@ class Parser {
   void with_items(bool parenthesized);
   const Stmt* try_statement();
   const Stmt* match_statement();
+  void definition_name(std::string_view& name, Range& name_range, std::string_view what);
   void type_params();
   void parameters(bool annotations, Tok closer);
 
   // ---- expressions (parse_expressions.cpp, parse_atoms.cpp)
   Expr* star_expressions();
   Expr* star_expression();
+  Expr* starred_bitwise_or();
   Expr* star_named_expression();
   Expr* named_expression();
   Expr* expression();

@@ -53,12 +53,7 @@ Expr* Parser::target_list(TargetContext ctx) {
 // every valid target and stops before `in`, `=` and `:`.
 Expr* Parser::target_element() {
   if (!at(Tok::Star)) return binary(1);
-  const uint32_t begin = cur().begin;
-  advance();
-  Expr* value = binary(1);
-  auto* s = expr<Starred>(ExprKind::Starred, span_from(begin));
-  s->value = value;
-  return s;
+  return starred_bitwise_or();
 }
 
 void Parser::check_target(const Expr* e, TargetContext ctx) {

@@ -7,6 +7,7 @@
 #include "ecosystems/python/frameworks/fastapi/detect.h"
 #include "ecosystems/python/manifest.h"
 #include "inventory.h"
+#include "support/disk_files.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 namespace {
@@ -115,7 +116,7 @@ TEST(FastapiDeployTarget, SourcesAndConfidence) {
   for (const auto& c : cases) {
     // A disk tree is searched even without a FastAPI dependency; an
     // inventory with every content supplied reads the same otherwise.
-    const testing::DiskTree disk(c.setup.files);
+    const testing::DiskFiles disk(c.setup.files);
     const auto supplied = inventory(c.setup.files);
     const DetectorResult result = run(c.setup.group.empty() ? disk.files() : *supplied, c.setup);
     Texts result_codes = codes(result.diagnostics);
@@ -193,14 +194,14 @@ namespace {
 TEST(FastapiDeployTarget, DiskSearchWithoutFastapiLeavesOtherProjectsAlone) {
   // A Flask project on disk: its main.py is read by the search, but neither
   // the conventional-file evidence nor its syntax errors concern FastAPI.
-  const testing::DiskTree disk(Files{{"main.py", "from flask import Flask\napp = Flask(__name__)\nx = = 1\n"}});
+  const testing::DiskFiles disk(Files{{"main.py", "from flask import Flask\napp = Flask(__name__)\nx = = 1\n"}});
   const DetectorResult result = run(disk.files(), Project{.files = {}, .group = ""});
   EXPECT_TRUE(result.deploy_targets.empty());
   EXPECT_TRUE(result.evidence.empty());
   EXPECT_TRUE(result.diagnostics.empty());
 
   // One that imports fastapi without declaring it is reported on.
-  const testing::DiskTree fastapi_used(Files{{"main.py", "import fastapi\nx = = 1\n"}});
+  const testing::DiskFiles fastapi_used(Files{{"main.py", "import fastapi\nx = = 1\n"}});
   const DetectorResult reported = run(fastapi_used.files(), Project{.files = {}, .group = ""});
   EXPECT_TRUE(reported.deploy_targets.empty());
   EXPECT_EQ(codes(reported.diagnostics), Texts(2, "TS200"));  // read by the conventions and the walk

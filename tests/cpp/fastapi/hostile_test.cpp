@@ -5,6 +5,7 @@
 
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
 #include "inventory.h"
+#include "support/disk_files.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 namespace {
@@ -64,7 +65,7 @@ TEST(Hostile, UndecodableModulesAreSkipped) {
   EXPECT_TRUE(outcome.evidence.empty());
   EXPECT_TRUE(files->incomplete());
 
-  const testing::DiskTree disk(listed);
+  const testing::DiskFiles disk(listed);
   EXPECT_EQ(resolve_project(disk.files(), "").resolution->path, "app.py");
 }
 

@@ -7,7 +7,7 @@
 
 #include "fileset/virtual_source.h"
 #include "fileset/walk.h"
-#include "temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace tessan::fileset {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "temp_tree.h"
+#include "support/git_check_ignore.h"
 
 namespace tessan::fileset {
 namespace {

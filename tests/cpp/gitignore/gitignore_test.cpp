@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../fileset/temp_tree.h"
+#include "support/git_check_ignore.h"
 
 namespace tessan::gitignore {
 namespace {

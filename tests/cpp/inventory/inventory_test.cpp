@@ -72,6 +72,8 @@ std::vector<RefusalCase> refusal_cases() {
       {"trailing_slash", Inventory().file("src/"), bad + "\"src/\""},
       {"dot", Inventory().file("./app.py"), bad + "\"./app.py\""},
       {"dotdot", Inventory().file("a/../b"), bad + "\"a/../b\""},
+      {"dot_alone", Inventory().file("."), bad + "\".\""},
+      {"dotdot_last", Inventory().file("a/.."), bad + "\"a/..\""},
       {"backslash_quoted", Inventory().file("a\\b"), bad + "\"a\\\\b\""},
       {"quote_and_controls", Inventory().file("a\"\n\t\x01\x7f/"), bad + "\"a\\\"\\n\\t\\u{1}\\u{7f}/\""},
       {"nul", Inventory().file(std::string("a\0/", 3)), bad + "\"a\\0/\""},
@@ -111,6 +113,12 @@ class Refusals : public testing::TestWithParam<RefusalCase> {};
 TEST_P(Refusals, GiveTheExactText) { EXPECT_EQ(GetParam().inventory.refusal(), GetParam().expected); }
 INSTANTIATE_TEST_SUITE_P(VirtualFiles, Refusals, testing::ValuesIn(refusal_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VirtualFiles, NamesMadeOfDotsAreOrdinaryComponents) {
+  Inventory inv;
+  for (const char* p : {"...", ".x/..y", "a./b..", ".../z"}) inv.file(p);
+  EXPECT_EQ(paths_of(*inv.set()), (std::vector<std::string>{"...", ".../z", ".x/..y", "a./b.."}));
+}
 
 TEST(VirtualFiles, EmptyComponentsAreAllowedInPatternsAndDuplicatePatternsSkipped) {
   Inventory inv;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ecosystems/node/discovery.h"
-#include "memory_files.h"
+#include "support/memory_files.h"
 
 namespace tessan::ecosystems::node {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ecosystems/boundary/project_directories.h"
-#include "memory_files.h"
+#include "support/memory_files.h"
 
 namespace tessan::ecosystems::boundary {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ecosystems/python/manifest.h"
-#include "memory_files.h"
+#include "support/memory_files.h"
 
 namespace tessan::ecosystems::python::manifest {
 namespace {
@@ -13,7 +13,7 @@ std::vector<std::pair<std::string, std::string>> refs(const ProjectFiles& pf) {
 }
 
 TEST(ProjectFiles, FindsEveryKindInADirectory) {
-  const auto files = testing::memory_files({
+  const auto files = testing::memory_contents({
       {"svc/pyproject.toml", ""},
       {"svc/setup.py", ""},
       {"svc/setup.cfg", ""},
@@ -51,7 +51,7 @@ TEST(ProjectFiles, FindsEveryKindInADirectory) {
 }
 
 TEST(ProjectFiles, RootDirectoryAndUnreadableScripts) {
-  const auto files = testing::memory_files({
+  const auto files = testing::memory_contents({
       {"requirements.txt", ""},
       {"script.py", std::nullopt},  // listed, unreadable: not an inline script
       {"svc/requirements.txt", ""},

@@ -2,7 +2,7 @@
 
 #include "ecosystems/python/manifest.h"
 #include "ecosystems/python/manifest_other.h"
-#include "memory_files.h"
+#include "support/memory_files.h"
 
 namespace tessan::ecosystems::python::manifest {
 namespace {
@@ -16,7 +16,7 @@ struct Row {
 };
 
 std::vector<Row> read(const testing::Contents& contents, std::vector<std::string> paths) {
-  const auto files = testing::memory_files(contents);
+  const auto files = testing::memory_contents(contents);
   std::vector<model::DeclaredDep> deps;
   requirements_project_deps(*files, paths, deps);
   std::vector<Row> rows;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ecosystems/runtime/runtime_pins.h"
-#include "memory_files.h"
+#include "support/memory_files.h"
 
 namespace tessan::ecosystems::runtime {
 namespace {
@@ -78,7 +78,7 @@ TEST(VersionPins, Table) {
        {}},
   };
   for (const auto& c : cases) {
-    const auto files = testing::memory_files(c.files);
+    const auto files = testing::memory_contents(c.files);
     EXPECT_EQ(pairs(python_version_pins(*files, c.dir)), c.python) << c.name;
     EXPECT_EQ(pairs(node_version_pins(*files, c.dir)), c.node) << c.name;
   }

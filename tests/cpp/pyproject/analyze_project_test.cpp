@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ecosystems/python/analyze_project.h"
-#include "tree.h"
+#include "support/disk_files.h"
 
 namespace tessan::ecosystems::python {
 namespace {
 
-using testing::Tree;
+using Tree = testing::DiskFiles;
 using Files = std::map<std::string, std::string>;
 
 std::vector<std::string> messages(const Project& p) {

@@ -8,12 +8,12 @@
 #include "ecosystems/python/frameworks/fastapi/detect.h"
 #include "ecosystems/python/frameworks/flask.h"
 #include "ecosystems/python/manifest.h"
-#include "tree.h"
+#include "support/disk_files.h"
 
 namespace tessan::ecosystems::python::frameworks {
 namespace {
 
-using testing::Tree;
+using Tree = testing::DiskFiles;
 
 /// (requirement, group, manifest) rows, sorted by name as a project's are.
 std::vector<model::DeclaredDep> deps(std::vector<std::array<std::string, 3>> rows) {

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "ecosystems/python/discover.h"
-#include "tree.h"
+#include "support/disk_files.h"
 
 namespace tessan::ecosystems::python {
 namespace {
 
-using testing::Tree;
+using Tree = testing::DiskFiles;
 
 TEST(Discover, ProjectDirectories) {
   struct Case {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "disk_tree.h"
+#include "support/disk_files.h"
 #include "ecosystems/workspace/workspace.h"
 
 namespace tessan::ecosystems::workspace {
 namespace {
 
-using testing::DiskTree;
+using testing::TempTree;
 using Files = std::map<std::string, std::string>;
 using Strings = std::vector<std::string>;
 
@@ -34,8 +34,8 @@ class UvAtRoot : public ::testing::TestWithParam<AtRootCase> {};
 
 TEST_P(UvAtRoot, ExpandsMembers) {
   const AtRootCase& c = GetParam();
-  DiskTree tree(c.files);
-  const auto files = tree.files();
+  TempTree tree(c.files);
+  const auto files = testing::disk_files_below(tree);
   const auto [diagnostics, workspace] = discover_at_root(*files, {}, true, true);
   EXPECT_EQ(describe(diagnostics), c.diagnostics);
   if (c.members.empty()) {
@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UvAtRoot, ::testing::ValuesIn(kUvCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UvAtRoot, Ts401IsAnError) {
-  DiskTree tree({{"pyproject.toml", uv(R"(["a"])")}, {"a/pyproject.toml", "[tool.uv.workspace]\n"}});
-  const auto [diagnostics, workspace] = discover_at_root(*tree.files(), {}, true, false);
+  TempTree tree({{"pyproject.toml", uv(R"(["a"])")}, {"a/pyproject.toml", "[tool.uv.workspace]\n"}});
+  const auto [diagnostics, workspace] = discover_at_root(*testing::disk_files_below(tree), {}, true, false);
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0].severity, "error");
 }
@@ -123,8 +123,8 @@ node::RawNodeDiscovery node_root(Strings members, Strings unmatched, const char*
 }
 
 TEST(NodeAtRoot, KindFromThePackageManager) {
-  DiskTree tree(Files{{"package.json", "{}"}});
-  const auto files = tree.files();
+  TempTree tree(Files{{"package.json", "{}"}});
+  const auto files = testing::disk_files_below(tree);
   for (const char* manager : {"pnpm", static_cast<const char*>(nullptr)}) {
     const auto [diagnostics, workspace] =
         discover_at_root(*files, node_root({"apps/web", "+tools"}, {"libs/*"}, manager), true, true);
@@ -136,10 +136,10 @@ TEST(NodeAtRoot, KindFromThePackageManager) {
 }
 
 TEST(NodeAtRoot, MixedWithUv) {
-  DiskTree tree({{"pyproject.toml", uv(R"(["svc/*", "nope"])")},
+  TempTree tree({{"pyproject.toml", uv(R"(["svc/*", "nope"])")},
                  {"svc/api/pyproject.toml", kProject},
                  {"apps/web/package.json", "{}"}});
-  const auto files = tree.files();
+  const auto files = testing::disk_files_below(tree);
   const auto [diagnostics, workspace] =
       discover_at_root(*files, node_root({".", "apps/web", "svc/api"}, {"tools/*"}, "pnpm"), true, true);
   // uv's diagnostics come first, then Node's.
@@ -151,8 +151,8 @@ TEST(NodeAtRoot, MixedWithUv) {
 }
 
 TEST(NodeAtRoot, EcosystemFlagsSelectTheParts) {
-  DiskTree tree({{"pyproject.toml", uv(R"(["svc/*"])")}, {"svc/api/pyproject.toml", kProject}});
-  const auto files = tree.files();
+  TempTree tree({{"pyproject.toml", uv(R"(["svc/*"])")}, {"svc/api/pyproject.toml", kProject}});
+  const auto files = testing::disk_files_below(tree);
   const auto discovery = node_root({"apps/web"}, {}, "npm");
   EXPECT_EQ(discover_at_root(*files, discovery, true, false).second->kind, "uv");
   EXPECT_EQ(discover_at_root(*files, discovery, false, true).second->kind, "npm");

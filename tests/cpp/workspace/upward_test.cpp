@@ -3,13 +3,13 @@
 #include <map>
 #include <string>
 
-#include "disk_tree.h"
+#include "support/disk_files.h"
 #include "ecosystems/workspace/workspace.h"
 
 namespace tessan::ecosystems::workspace {
 namespace {
 
-using testing::DiskTree;
+using testing::TempTree;
 using Files = std::map<std::string, std::string>;
 
 constexpr const char* kUvApps = "[tool.uv.workspace]\nmembers = [\"apps/*\"]\n";
@@ -30,7 +30,7 @@ class Upward : public ::testing::TestWithParam<UpwardCase> {};
 
 TEST_P(Upward, FindsTheClaimingWorkspace) {
   const UpwardCase& c = GetParam();
-  DiskTree tree(c.files);
+  TempTree tree(c.files);
   const std::string root = tree.path(c.root);
   const EffectiveRoot got = discover_upward(root, c.python, c.node);
   if (c.expected_root == nullptr) {
@@ -139,7 +139,7 @@ std::string nested(int levels) {
 TEST(UpwardLimit, SixteenLevelsUpIsFoundSeventeenIsNot) {
   for (const int levels : {16, 17}) {
     const std::string root = nested(levels);
-    DiskTree tree({{"ws/pyproject.toml", "[tool.uv.workspace]\nmembers = [\"**\"]\n"},
+    TempTree tree({{"ws/pyproject.toml", "[tool.uv.workspace]\nmembers = [\"**\"]\n"},
                    {root + "/pyproject.toml", kProject}});
     const EffectiveRoot got = discover_upward(tree.path(root), true, true);
     if (levels == 16) {
@@ -156,10 +156,10 @@ TEST(UpwardLimit, SixteenLevelsUpIsFoundSeventeenIsNot) {
 TEST(UpwardReads, ManifestsBehindLinksOrTooLargeAreNotRead) {
   // A workspace table reached through a link in the last component, or past
   // the read bound, does not count; the search goes on to `repo`.
-  DiskTree tree({{"repo/pyproject.toml", "[tool.uv.workspace]\nmembers = [\"a/*/*\"]\n"},
+  TempTree tree({{"repo/pyproject.toml", "[tool.uv.workspace]\nmembers = [\"a/*/*\"]\n"},
                  {"elsewhere/pyproject.toml", "[tool.uv.workspace]\n"},
                  {"repo/a/b/api/pyproject.toml", kProject}});
-  tree.link("repo/a/b/pyproject.toml", tree.path("elsewhere/pyproject.toml"));
+  tree.symlink(tree.path("elsewhere/pyproject.toml"), "repo/a/b/pyproject.toml");
   std::string big = "[tool.uv.workspace]\n";
   big += "# " + std::string(fileset::kMaxDiskReadBytes, 'x') + "\n";
   tree.write("repo/a/pyproject.toml", big);
@@ -171,8 +171,8 @@ TEST(UpwardReads, ManifestsBehindLinksOrTooLargeAreNotRead) {
 TEST(UpwardPaths, LexicalClimbThroughALinkedDirectory) {
   // `alias` points into the repository; the climb follows the text of the
   // path, so the root of `alias/apps/api` is `alias`, never `repo`'s parent.
-  DiskTree tree({{"repo/pyproject.toml", kUvApps}, {"repo/apps/api/pyproject.toml", kProject}});
-  tree.link("alias", tree.path("repo"));
+  TempTree tree({{"repo/pyproject.toml", kUvApps}, {"repo/apps/api/pyproject.toml", kProject}});
+  tree.symlink(tree.path("repo"), "alias");
   const EffectiveRoot got = discover_upward(tree.path("alias/apps/api/../api/."), true, true);
   EXPECT_EQ(got.root, tree.path("alias"));
   EXPECT_EQ(got.upload_root, "../..");

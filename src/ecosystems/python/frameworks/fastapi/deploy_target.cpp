@@ -1,7 +1,5 @@
 #include "ecosystems/python/frameworks/fastapi/deploy_target.h"
 
-#include <algorithm>
-
 #include "diag/diagnostics.h"
 #include "ecosystems/python/manifest.h"
 
@@ -40,13 +38,7 @@ void append(std::vector<T>& into, std::vector<T>& from) {
 void allow_entrypoint_scripts(const fileset::FileSet& files, std::string_view dir, std::string_view entrypoint) {
   const size_t colon = entrypoint.find(':');
   if (colon == std::string_view::npos) return;
-  std::string module(entrypoint.substr(0, colon));
-  std::replace(module.begin(), module.end(), '.', '/');
-  const std::string own(dir == "." ? std::string_view() : dir);
-  for (const std::string& prefix : {own.empty() ? own : own + "/", own.empty() ? std::string("src/") : own + "/src/"}) {
-    files.allow_script(prefix + module + ".py");
-    files.allow_script(prefix + module + "/__init__.py");
-  }
+  for (ModuleFile& file : module_files(dir, entrypoint.substr(0, colon))) files.allow_script(std::move(file.path));
 }
 
 std::string_view app_confidence(bool declared, bool on_path, const Resolution& resolution) {

@@ -65,6 +65,18 @@ ModuleLocation module_location(const fileset::FileSet& files, std::string_view d
 std::optional<Resolution> find_app(const fileset::FileSet& files, std::string_view dir, std::string_view relative,
                                    const ModuleAnalysis& analysis, Origin origin);
 
+/// A file that may hold a module, and the import root it is found from
+/// ("." for the scan root).
+struct ModuleFile {
+  std::string path;
+  std::string import_root;
+};
+
+/// The files that may hold the dotted `module` of the project in `dir` ("" or
+/// "." for the scan root), in lookup order: under the import roots `dir` and
+/// `dir/src`, each as a plain module and then as a package.
+std::vector<ModuleFile> module_files(std::string_view dir, std::string_view module);
+
 /// Searches the project in `dir` ("" for the scan root) for its app.
 SearchOutcome resolve_project(const fileset::FileSet& files, std::string_view dir);
 
@@ -75,9 +87,5 @@ std::variant<Resolution, std::vector<model::Diagnostic>> validate_entrypoint(con
                                                                              std::string_view dir,
                                                                              std::string_view entrypoint,
                                                                              std::string_view source);
-
-/// `dir` joined with `relative`; the relative path alone for the scan root
-/// ("" or ".").
-std::string project_path(std::string_view dir, std::string_view relative);
 
 }  // namespace tessan::ecosystems::python::frameworks::fastapi

@@ -5,6 +5,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -124,14 +125,6 @@ std::optional<Choice> choose_attribute(const fileset::FileSet& files, std::strin
 
 }  // namespace
 
-std::string project_path(std::string_view dir, std::string_view relative) {
-  if (dir.empty() || dir == ".") return std::string(relative);
-  std::string out(dir);
-  out += '/';
-  out += relative;
-  return out;
-}
-
 ModuleLocation module_location(const fileset::FileSet& files, std::string_view dir, std::string_view relative) {
   std::string_view rest = relative;
   if (rest.ends_with(".py")) rest.remove_suffix(3);
@@ -157,7 +150,7 @@ ModuleLocation module_location(const fileset::FileSet& files, std::string_view d
   while (remaining > 0) {
     std::string init(prefix(remaining));
     init += "/__init__.py";
-    if (!files.contains(project_path(dir, init))) break;
+    if (!files.contains(fileset::path_in_record_dir(dir, init))) break;
     --remaining;
   }
   ModuleLocation location;
@@ -181,7 +174,7 @@ std::optional<Resolution> find_app(const fileset::FileSet& files, std::string_vi
   if (!choice) return std::nullopt;
 
   Resolution resolution;
-  resolution.path = project_path(dir, relative);
+  resolution.path = fileset::path_in_record_dir(dir, relative);
   resolution.module = std::move(location.module);
   resolution.import_root = std::move(location.import_root);
   resolution.attribute = std::move(choice->attribute);

@@ -6,6 +6,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -28,7 +29,7 @@ class Search {
   /// when it is not listed or does not read. Its syntax errors and flags
   /// count for the project.
   std::optional<ModuleAnalysis> read(std::string_view relative) {
-    const std::string path = project_path(dir_, relative);
+    const std::string path = fileset::path_in_record_dir(dir_, relative);
     if (!files_.contains(path)) return std::nullopt;
     const auto text = files_.read_str(path);
     if (!text) return std::nullopt;
@@ -56,7 +57,8 @@ class Search {
   /// Top-level packages (directories directly holding `__init__.py`) below
   /// `root`, relative to the project, sorted.
   std::set<std::string> packages(std::string_view root) const {
-    const std::string base = root.empty() ? std::string(dir_ == "." ? std::string_view() : dir_) : project_path(dir_, root);
+    const std::string base =
+        root.empty() ? std::string(dir_ == "." ? std::string_view() : dir_) : fileset::path_in_record_dir(dir_, root);
     const size_t skip = base.empty() ? 0 : base.size() + 1;
     constexpr std::string_view kInit = "/__init__.py";
     std::set<std::string> found;
@@ -64,7 +66,7 @@ class Search {
       const std::string_view rest = path.substr(skip);
       const size_t slash = rest.find('/');
       if (slash == 0 || slash == std::string_view::npos || rest.substr(slash) != kInit) continue;
-      found.insert(root.empty() ? std::string(rest.substr(0, slash)) : project_path(root, rest.substr(0, slash)));
+      found.insert(fileset::path_in_record_dir(root, rest.substr(0, slash)));
     }
     return found;
   }
@@ -91,8 +93,8 @@ class Search {
         return std::move(outcome_);
       }
       // A launcher would stop at this file; the search looks further.
-      outcome_.evidence.push_back(
-          model::Evidence{"filename-convention", project_path(dir_, name), std::nullopt, std::string(kConventionDetail)});
+      outcome_.evidence.push_back(model::Evidence{"filename-convention", fileset::path_in_record_dir(dir_, name),
+                                                  std::nullopt, std::string(kConventionDetail)});
       candidates.assign(std::begin(kConventionalFiles), std::end(kConventionalFiles));
       break;
     }

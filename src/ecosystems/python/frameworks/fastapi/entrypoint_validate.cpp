@@ -4,6 +4,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -23,24 +24,10 @@ bool is_dotted_identifier(std::string_view module) {
   }
 }
 
-struct ModuleFile {
-  std::string path;
-  std::string import_root;
-};
-
-/// The module's file under the import roots `dir` and `dir/src`, as a plain
-/// module or a package, whichever is listed first.
+/// The module's file, the first of its candidates that is listed.
 std::optional<ModuleFile> locate(const fileset::FileSet& files, std::string_view dir, std::string_view module) {
-  std::string relative(module);
-  std::replace(relative.begin(), relative.end(), '.', '/');
-  const std::string own(dir == "." ? std::string_view() : dir);
-  const std::string src = own.empty() ? std::string("src") : own + "/src";
-  for (const std::string& root : {own, src}) {
-    for (std::string_view suffix : {".py", "/__init__.py"}) {
-      std::string path = root.empty() ? relative : root + "/" + relative;
-      path += suffix;
-      if (files.contains(path)) return ModuleFile{std::move(path), root.empty() ? "." : root};
-    }
+  for (ModuleFile& candidate : module_files(dir, module)) {
+    if (files.contains(candidate.path)) return std::move(candidate);
   }
   return std::nullopt;
 }
@@ -50,6 +37,22 @@ bool contains(const std::vector<std::string>& names, std::string_view name) {
 }
 
 }  // namespace
+
+std::vector<ModuleFile> module_files(std::string_view dir, std::string_view module) {
+  std::string relative(module);
+  std::replace(relative.begin(), relative.end(), '.', '/');
+  const std::string own(dir == "." ? std::string_view() : dir);
+  const std::string src = fileset::path_in(own, "src");
+  std::vector<ModuleFile> out;
+  for (const std::string& root : {own, src}) {
+    for (std::string_view suffix : {".py", "/__init__.py"}) {
+      std::string path = fileset::path_in(root, relative);
+      path += suffix;
+      out.push_back(ModuleFile{std::move(path), root.empty() ? "." : root});
+    }
+  }
+  return out;
+}
 
 std::variant<Resolution, std::vector<model::Diagnostic>> validate_entrypoint(const fileset::FileSet& files,
                                                                              std::string_view dir,

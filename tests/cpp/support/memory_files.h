@@ -1,6 +1,7 @@
-// An in-memory file set for the tests: listed paths with optional contents.
-// A path listed without content behaves as a caller-supplied file that is
-// still to be sent (pending); one mapped to nullopt was declared unavailable.
+// Test support: an in-memory file set of listed paths with optional
+// contents. A path listed without content behaves as a caller-supplied file
+// that is still to be sent (pending); one declared unavailable reads as no
+// text.
 #pragma once
 
 #include <map>
@@ -73,6 +74,16 @@ inline std::unique_ptr<fileset::FileSet> memory_files(const std::vector<MemoryFi
 inline std::unique_ptr<fileset::FileSet> listed(const std::vector<std::string>& paths) {
   std::vector<MemoryFile> entries;
   for (const std::string& p : paths) entries.push_back({p});
+  return memory_files(entries);
+}
+
+/// Path → content, where nothing marks a file declared unavailable.
+using Contents = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+/// Every path of `contents` listed; none pending.
+inline std::unique_ptr<fileset::FileSet> memory_contents(const Contents& contents) {
+  std::vector<MemoryFile> entries;
+  for (const auto& [path, text] : contents) entries.push_back({path, text, !text});
   return memory_files(entries);
 }
 

@@ -1,5 +1,5 @@
-// Test support: a temporary directory tree, and git's own verdicts on
-// ignore rules for paths in it (`git check-ignore --no-index`).
+// Test support: git's own verdicts on ignore rules for paths in a temporary
+// tree (`git check-ignore --no-index`).
 #pragma once
 
 #include <stdio.h>
@@ -13,42 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 namespace tessan::testing {
-
-class TempTree {
- public:
-  TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessan-walk-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    root_ = pattern;
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::filesystem::path& root() const { return root_; }
-  std::string path(const std::string& relative = "") const {
-    return relative.empty() ? root_.string() : (root_ / relative).string();
-  }
-
-  /// Writes a file, creating its parent directories.
-  void write(const std::string& relative, const std::string& content = "") const {
-    const auto full = root_ / relative;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary) << content;
-  }
-  void mkdir(const std::string& relative) const { std::filesystem::create_directories(root_ / relative); }
-  void symlink(const std::string& target, const std::string& relative) const {
-    std::filesystem::create_directories((root_ / relative).parent_path());
-    std::filesystem::create_symlink(target, root_ / relative);
-  }
-
- private:
-  std::filesystem::path root_;
-};
 
 /// Runs a shell command; its standard output, or nothing when it failed.
 inline std::optional<std::string> run_command(const std::string& command) {
