@@ -90,7 +90,7 @@ std::optional<std::string> read_bounded_bytes(const std::string& path, bool foll
 }
 
 bool is_lfs_pointer(std::string_view bytes) {
-  // The first line of a version 1 pointer (https://github.com/git-lfs/git-lfs/blob/main/docs/spec.md).
+  // The first line of a version 1 pointer, as the Git LFS pointer file format defines it.
   static constexpr std::string_view kFirstLine = "version https://git-lfs.github.com/spec/v1";
   static_assert(kFirstLine.size() == 42);
   return bytes.starts_with(kFirstLine);
