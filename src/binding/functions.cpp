@@ -108,7 +108,10 @@ PyObject* analyze(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyO
     auto built = fileset::virtual_files(std::move(files), std::move(contents), std::move(script_patterns), max_files,
                                         max_file_bytes, max_depth);
     if (auto* refusal = std::get_if<std::string>(&built)) {
-      PyErr_SetString(PyExc_ValueError, refusal->c_str());
+      // The text may quote a path holding NUL, so it goes over by length.
+      Ref message = Ref::steal(
+          PyUnicode_DecodeUTF8(refusal->data(), static_cast<Py_ssize_t>(refusal->size()), "replace"));
+      if (message) PyErr_SetObject(PyExc_ValueError, message.get());
       return nullptr;
     }
     bool python = true, node = true;

@@ -140,7 +140,22 @@ void sort_and_dedup(std::vector<Diagnostic>& list) {
   auto duplicate = [&](const Diagnostic& a, const Diagnostic& b) {
     return a.code == b.code && a.message == b.message && a.path == b.path && same_span(a.span, b.span);
   };
-  list.erase(std::unique(list.begin(), list.end(), duplicate), list.end());
+  // The sort key leaves out the span's end and tells an absent path from an
+  // empty one only by equality, so equal diagnostics need not be adjacent:
+  // A, B, A stays in that order when A and B differ only there. Comparing
+  // with every diagnostic already kept under the same key removes the second
+  // A as well, so a list never holds one diagnostic twice.
+  size_t kept = 0;
+  size_t run_start = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (kept > 0 && key(list[kept - 1]) != key(list[i])) run_start = kept;
+    bool seen = false;
+    for (size_t j = run_start; j < kept && !seen; ++j) seen = duplicate(list[j], list[i]);
+    if (seen) continue;
+    if (kept != i) list[kept] = std::move(list[i]);
+    ++kept;
+  }
+  list.resize(kept);
 }
 
 }  // namespace tessan::diag

@@ -90,6 +90,7 @@ SCAN_FAILURES = [
     ({"root": PathLike(b"/tmp")}, TypeError, None, "root"),
     ({"root": "/tmp/a\0b"}, ValueError, "embedded null byte", "root"),
     ({"root": PathLike("/tmp/a\0b")}, ValueError, "embedded null byte", "root"),
+    ({"root": "/tmp/\ud800"}, UnicodeEncodeError, None, "root"),
     ({"application_dir": 1}, TypeError, None, "application_dir"),
     ({"application_dir": "\ud800"}, UnicodeEncodeError, None, "application_dir"),
     ({"entrypoint": b"app:app"}, TypeError, None, "entrypoint"),
@@ -198,6 +199,13 @@ ANALYZE_FAILURES = [
     ([], {"hints": {"script_patterns": [], "zeta": [], "alpha": []}}, ValueError,
      "unknown analysis hint: alpha", None),
     ([], {"hints": {"Script_patterns": []}}, ValueError, "unknown analysis hint: Script_patterns", None),
+    # The file set's refusal text is raised unchanged, whatever the plain path
+    # or pattern it quotes holds.
+    ([{"path": "a", "size": 1}], {"contents": {"x\0y": b""}}, ValueError,
+     "content path is not present in the inventory: x\0y", None),
+    ([{"path": "a\0b", "size": 1}, {"path": "a\0b", "size": 2}], {}, ValueError,
+     "duplicate file inventory path: a\0b", None),
+    ([], {"hints": {"script_patterns": ["/\0x"]}}, ValueError, "invalid script pattern: /\0x", None),
     ([], {"ecosystems": "node"}, TypeError, "ecosystems must be an iterable of ecosystem names, not a string", None),
     ([], {"ecosystems": ()}, ValueError, "ecosystems must contain at least one of: 'python', 'node'", None),
 ]

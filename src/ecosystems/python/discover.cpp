@@ -14,19 +14,29 @@ bool at_or_below(std::string_view dir, std::string_view base) {
   return dir == base || (dir.size() > base.size() && dir.starts_with(base) && dir[base.size()] == '/');
 }
 
+/// Whether `dir` holds a pyproject.toml or lies below a directory other than
+/// the root that holds one. Looks up `dir` and each of its ancestors, so the
+/// cost grows with the depth of `dir`, not with the number of pyprojects.
+bool claimed_by_pyproject(std::string_view dir, const std::set<std::string, std::less<>>& pyproject_dirs) {
+  if (pyproject_dirs.contains(dir)) return true;
+  for (size_t slash = dir.rfind('/'); slash != std::string_view::npos; slash = dir.rfind('/')) {
+    dir = dir.substr(0, slash);
+    if (!dir.empty() && pyproject_dirs.contains(dir)) return true;
+  }
+  return false;
+}
+
 /// The directories that are Python projects, byte-wise ordered ("" for the
 /// root). A pyproject.toml makes its directory a project and claims the
 /// directories below it, except that the root's pyproject claims nothing:
 /// a requirements file in `services/api` is a project of its own.
 std::set<std::string, std::less<>> project_dirs(const fileset::FileSet& files) {
-  const std::vector<std::string> pyproject_dirs = files.dirs_with("pyproject.toml");
-  std::set<std::string, std::less<>> dirs(pyproject_dirs.begin(), pyproject_dirs.end());
+  const std::vector<std::string> with_pyproject = files.dirs_with("pyproject.toml");
+  const std::set<std::string, std::less<>> pyproject_dirs(with_pyproject.begin(), with_pyproject.end());
+  std::set<std::string, std::less<>> dirs = pyproject_dirs;
   for (std::string_view manifest : {"requirements.txt", "Pipfile", "setup.py"}) {
     for (auto& dir : files.dirs_with(manifest)) {
-      const bool claimed = std::any_of(pyproject_dirs.begin(), pyproject_dirs.end(), [&](const std::string& p) {
-        return dir == p || (!p.empty() && at_or_below(dir, p));
-      });
-      if (!claimed) dirs.insert(std::move(dir));
+      if (!claimed_by_pyproject(dir, pyproject_dirs)) dirs.insert(std::move(dir));
     }
   }
   if (dirs.empty()) {

@@ -80,6 +80,13 @@ std::variant<PyProject, std::string> parse_pyproject(std::string_view text);
 /// text is not a valid pyproject.toml or has no such table.
 std::optional<UvWorkspace> uv_workspace_table(std::string_view text);
 
+/// How many items of groups reached through `include-group` one pyproject's
+/// [dependency-groups] expansion walks in all. Every group is expanded on its
+/// own, so a chain of groups that include each other in turn declares
+/// quadratically many records; past this bound included groups contribute
+/// nothing more, while each group's own items always count.
+inline constexpr size_t kMaxIncludedGroupItems = 100000;
+
 /// Every dependency that a parsed pyproject declares, in declaration order:
 /// [project], its extras, [dependency-groups] with includes, uv dev
 /// dependencies, poetry tables, pdm tables.

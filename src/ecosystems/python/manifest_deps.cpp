@@ -16,9 +16,10 @@ void add(std::vector<model::DeclaredDep>& out, std::string_view requirement, std
 }
 
 // PEP 735: expands group `top` with its includes, depth first, each group at
-// most once, every requirement attributed to `top`.
+// most once, every requirement attributed to `top`. Items of included groups
+// are taken from `include_budget`, shared by every group of the document.
 void dependency_group(const TomlValue::Table& groups, const std::string& top, std::string_view path,
-                      std::vector<model::DeclaredDep>& out) {
+                      std::vector<model::DeclaredDep>& out, size_t& include_budget) {
   const std::string group = "group:" + top;
   std::vector<std::string> stack{top};
   std::set<std::string, std::less<>> visited;
@@ -26,9 +27,15 @@ void dependency_group(const TomlValue::Table& groups, const std::string& top, st
     const std::string name = std::move(stack.back());
     stack.pop_back();
     if (!visited.insert(name).second) continue;
+    const bool included = name != top;
+    if (included && include_budget == 0) continue;
     const auto it = groups.find(name);
     if (it == groups.end() || !it->second.is_array()) continue;
     for (const TomlValue& item : it->second.array) {
+      if (included) {
+        if (include_budget == 0) break;
+        --include_budget;
+      }
       if (item.is_string()) {
         add(out, item.text, group, path);
       } else if (const TomlValue* include = item.find("include-group"); include != nullptr && include->is_string()) {
@@ -116,7 +123,8 @@ std::vector<model::DeclaredDep> pyproject_deps(const PyProject& pyproject, std::
     }
   }
   if (const auto& groups = pyproject.dependency_groups) {
-    for (const auto& [name, value] : *groups) dependency_group(*groups, name, path, out);
+    size_t include_budget = kMaxIncludedGroupItems;
+    for (const auto& [name, value] : *groups) dependency_group(*groups, name, path, out, include_budget);
   }
   if (const auto& tool = pyproject.tool) {
     if (tool->uv && tool->uv->dev_dependencies) {

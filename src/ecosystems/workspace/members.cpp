@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <variant>
 
 #include "diag/diagnostics.h"
 #include "lib/glob/glob.h"
@@ -50,10 +49,7 @@ bool excluded(const python::manifest::UvWorkspace& table, std::string_view dir) 
 
 bool declares_workspace(const fileset::FileSet& files, const std::string& path) {
   const std::optional<std::string> text = files.read_str(path);
-  if (!text) return false;
-  const auto parsed = python::manifest::parse_pyproject(*text);
-  const auto* pyproject = std::get_if<python::manifest::PyProject>(&parsed);
-  return pyproject && pyproject->tool && pyproject->tool->uv && pyproject->tool->uv->workspace;
+  return text && python::manifest::uv_workspace_table(*text).has_value();
 }
 
 }  // namespace

@@ -28,6 +28,16 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether two paths lead to the same directory. A `..` after a link in the
+// root's text names the link target's parent, which the lexical reading of
+// the text does not: such a root has no ancestors the search could trust.
+bool same_directory(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 // A directory that declares a workspace of a selected ecosystem.
 struct Declaration {
   std::optional<UvWorkspace> uv;
@@ -90,6 +100,7 @@ EffectiveRoot discover_upward(const std::string& root, bool python, bool node) {
   const std::optional<std::vector<std::string>> components = absolute_components(root);
   if (!components) return unchanged;
   const size_t depth = components->size();
+  if (!same_directory(root, join_absolute(*components, depth))) return unchanged;
   const size_t nearest_allowed = depth > kMaxAncestors ? depth - kMaxAncestors : 0;
   for (size_t kept = depth; kept-- > nearest_allowed;) {
     const std::string candidate = join_absolute(*components, kept);

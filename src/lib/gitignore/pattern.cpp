@@ -242,7 +242,9 @@ std::variant<Pattern, std::string> Pattern::compile(std::string_view glob) {
     out.anchored_ = true;
     first = 1;
   }
-  if (components.size() > 1) out.anchored_ = true;
+  // Any `/` left in the pattern anchors it, as in git, even one inside a
+  // bracket expression (which can never match a separator).
+  if (components.size() > 1 || glob.find('/') != std::string_view::npos) out.anchored_ = true;
   for (size_t i = first; i < components.size(); ++i) {
     Segment segment;
     // Without a separator the pattern is matched against one name, where

@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VirtualCase{"not_supplied_yet", 3, std::nullopt, false, false, true},
                       VirtualCase{"declared_unavailable", 3, std::optional<std::string>(), false, true, false},
                       VirtualCase{"listed_size_over_cap", 9, std::optional<std::string>("abc"), false, true, false},
+                      // The listed size is checked before the contents: too large is no request.
+                      VirtualCase{"listed_size_over_cap_not_supplied", 9, std::nullopt, false, true, false},
                       VirtualCase{"bytes_over_cap", 3, std::optional<std::string>("123456789"), false, true, false},
                       VirtualCase{"not_utf8", 3, std::optional<std::string>("\xff"), false, true, false}),
     [](const auto& info) { return info.param.name; });

@@ -74,6 +74,9 @@ const std::vector<TextCase>& cases() {
        {{"#hash", false, true}, {"!bang", false, true}, {"trail ", false, true}, {"spaces", false, true},
         {"comment", false, false}, {"#comment", false, false}, {"*star", false, true}, {"xstar", false, false}}},
       {"question_mark", "?.c\n", {{"a.c", false, true}, {"ab.c", false, false}}},
+      // A `/` anywhere in the pattern anchors it, even inside a bracket.
+      {"slash_inside_class_anchors", "[a/b]\nx[/]y\n",
+       {{"a", false, true}, {"d/a", false, false}, {"d/b", false, false}, {"xy", false, false}}},
       {"whitelist_everything_but", "*\n!*/\n!*.py\n",
        {{"a.py", false, false}, {"sub", true, false}, {"sub/b.py", false, false}, {"sub/c.txt", false, true}}},
       {"reinclude_inside_ignored_directory", "dir/\n!dir/keep\n", {{"dir/keep", false, true}}},

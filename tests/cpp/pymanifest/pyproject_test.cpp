@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ecosystems/python/manifest.h"
 
 namespace tessan::ecosystems::python::manifest {
@@ -158,6 +160,30 @@ all = [{include-group = "lint"}, {include-group = "dev"}, "tox"]
       {"pytest", "group:lint"},
   };
   EXPECT_EQ(names_and_groups(pyproject_deps(p, "pyproject.toml")), expected);
+}
+
+// A chain of groups, each including the next, declares quadratically many
+// records when every group is expanded in full; a small hostile file could
+// exhaust memory. Items reached through includes are bounded for the whole
+// document, while each group's own items always count.
+TEST(PyprojectDeps, IncludedItemsAreBoundedForTheWholeDocument) {
+  constexpr size_t kGroups = 600;  // unbounded: 600 * 601 / 2 = 180300 records
+  std::string text = "[dependency-groups]\n";
+  auto name = [](size_t i) {
+    std::string digits = std::to_string(i);
+    return "g" + std::string(3 - digits.size(), '0') + digits;
+  };
+  for (size_t i = 0; i < kGroups; ++i) {
+    text += name(i) + " = [\"p" + std::to_string(i) + "\", {include-group = \"" + name(i + 1) + "\"}]\n";
+  }
+  const std::vector<model::DeclaredDep> deps = pyproject_deps(parsed(text), "pyproject.toml");
+  EXPECT_EQ(deps.size(), kGroups + kMaxIncludedGroupItems);
+  std::map<std::string, size_t> per_group;
+  for (const auto& dep : deps) ++per_group[dep.group];
+  EXPECT_EQ(per_group["group:g000"], kGroups);  // the first groups expand in full
+  EXPECT_EQ(per_group["group:g001"], kGroups - 1);
+  EXPECT_EQ(per_group["group:g550"], 1u);  // later ones keep their own items
+  EXPECT_EQ(per_group["group:g599"], 1u);
 }
 
 TEST(PyprojectDeps, ShapesOtherThanDescribedContributeNothing) {

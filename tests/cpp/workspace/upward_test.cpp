@@ -179,5 +179,19 @@ TEST(UpwardPaths, LexicalClimbThroughALinkedDirectory) {
   EXPECT_EQ(got.scan_origin, "apps/api");
 }
 
+TEST(UpwardPaths, ParentOfALinkThatLeadsElsewhereStaysPut) {
+  // `repo/apps/x/..` reads as `repo/apps`, but `x` leads out of the
+  // repository, so the directory named is `elsewhere`: a member of nothing.
+  TempTree tree({{"repo/pyproject.toml", "[tool.uv.workspace]\nmembers = [\"*\"]\n"},
+                 {"repo/apps/pyproject.toml", kProject},
+                 {"elsewhere/deep/notes.txt", ""}});
+  tree.symlink(tree.path("elsewhere/deep"), "repo/apps/x");
+  const std::string root = tree.path("repo/apps/x/..");
+  const EffectiveRoot got = discover_upward(root, true, true);
+  EXPECT_EQ(got.root, root);
+  EXPECT_EQ(got.upload_root, ".");
+  EXPECT_EQ(got.scan_origin, ".");
+}
+
 }  // namespace
 }  // namespace tessan::ecosystems::workspace
