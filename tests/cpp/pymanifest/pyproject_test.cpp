@@ -177,7 +177,8 @@ TEST(PyprojectDeps, IncludedItemsAreBoundedForTheWholeDocument) {
     text += name(i) + " = [\"p" + std::to_string(i) + "\", {include-group = \"" + name(i + 1) + "\"}]\n";
   }
   const std::vector<model::DeclaredDep> deps = pyproject_deps(parsed(text), "pyproject.toml");
-  EXPECT_EQ(deps.size(), kGroups + kMaxIncludedGroupItems);
+  // Each included group walked costs two items: its requirement and its include.
+  EXPECT_EQ(deps.size(), kGroups + kMaxIncludedGroupItems / 2);
   std::map<std::string, size_t> per_group;
   for (const auto& dep : deps) ++per_group[dep.group];
   EXPECT_EQ(per_group["group:g000"], kGroups);  // the first groups expand in full

@@ -25,6 +25,11 @@ TEST(Discover, ProjectDirectories) {
       // Other requirement names and setup.cfg make no project; then any .py does, at the root.
       {{"requirements-dev.txt", "setup.cfg", "lib/tool.py"}, {"."}},
       {{"api/pyproject.toml", "api-v2/setup.py"}, {"api", "api-v2"}},
+      // A nested pyproject claims every depth below it, but not its siblings
+      // or the directories between it and the root.
+      {{"pyproject.toml", "a/b/pyproject.toml", "a/b/c/d/requirements.txt", "a/requirements.txt", "a/bc/setup.py",
+        "a/b/c/Pipfile"},
+       {".", "a", "a/b", "a/bc"}},
   };
   for (const auto& c : cases) {
     std::map<std::string, std::string> files;
