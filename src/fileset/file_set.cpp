@@ -109,6 +109,8 @@ std::vector<std::string_view> FileSet::under(std::string_view dir) const {
 std::vector<std::string> FileSet::dirs_with(std::string_view name) const {
   std::vector<std::string> out;
   for (const auto& [path, size] : files_) {
+    // The last byte rules out nearly every path before a full comparison.
+    if (!name.empty() && (path.empty() || path.back() != name.back())) continue;
     if (path == name) {
       out.emplace_back();
     } else if (path.size() > name.size() && path.ends_with(name) && path[path.size() - name.size() - 1] == '/') {

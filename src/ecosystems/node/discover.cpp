@@ -33,11 +33,40 @@ using WorkspaceBuilders = std::map<std::string, WorkspaceBuilder, std::less<>>;
 
 std::string record_dir(std::string_view dir) { return dir.empty() ? std::string(".") : std::string(dir); }
 
+/// What one pass over the paths finds: the directories holding each file
+/// the discovery starts from (sorted), and every project directory.
+struct Survey {
+  std::vector<std::string> package_json_dirs;
+  std::vector<std::string> pnpm_workspace_dirs;
+  boundary::ProjectDirectorySet projects;
+};
+
+Survey survey(const fileset::FileSet& files) {
+  Survey out;
+  for (const auto& [file, size] : files.files()) {
+    const std::string_view path = file;
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view dir = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    if (name == "package.json") out.package_json_dirs.emplace_back(dir);
+    if (name == "pnpm-workspace.yaml") out.pnpm_workspace_dirs.emplace_back(dir);
+    if (std::find(std::begin(boundary::kProjectManifestNames), std::end(boundary::kProjectManifestNames), name) !=
+        std::end(boundary::kProjectManifestNames)) {
+      out.projects.emplace_hint(out.projects.end(), dir);
+    }
+  }
+  // Path order puts "a-b/x" before "a/x"; directory order is the reverse.
+  std::sort(out.package_json_dirs.begin(), out.package_json_dirs.end());
+  std::sort(out.pnpm_workspace_dirs.begin(), out.pnpm_workspace_dirs.end());
+  return out;
+}
+
 /// Reads every package.json; an unreadable one gives an empty manifest and,
 /// unless the caller is still to supply it, an error.
-ManifestMap read_manifests(const fileset::FileSet& files, std::vector<RawNodeParseError>& errors) {
+ManifestMap read_manifests(const fileset::FileSet& files, std::vector<std::string> dirs,
+                           std::vector<RawNodeParseError>& errors) {
   ManifestMap manifests;
-  for (std::string& dir : files.dirs_with("package.json")) {
+  for (std::string& dir : dirs) {
     std::string path = path_in(dir, "package.json");
     PackageManifest manifest;
     if (auto text = files.read_str(path)) {
@@ -59,9 +88,9 @@ void add_package_json_workspaces(const ManifestMap& manifests, WorkspaceBuilders
   }
 }
 
-void add_pnpm_workspaces(const fileset::FileSet& files, WorkspaceBuilders& builders,
-                         std::vector<RawNodeParseError>& errors) {
-  for (const std::string& dir : files.dirs_with("pnpm-workspace.yaml")) {
+void add_pnpm_workspaces(const fileset::FileSet& files, const std::vector<std::string>& dirs,
+                         WorkspaceBuilders& builders, std::vector<RawNodeParseError>& errors) {
+  for (const std::string& dir : dirs) {
     std::string path = path_in(dir, "pnpm-workspace.yaml");
     WorkspaceBuilder& builder = builders[dir];
     builder.sources.insert(path);
@@ -76,25 +105,41 @@ void add_pnpm_workspaces(const fileset::FileSet& files, WorkspaceBuilders& build
   }
 }
 
-/// The paths directly in `dir`, not in a subdirectory.
+/// The paths directly in `dir`, not in a subdirectory. Each subdirectory's
+/// paths are skipped in one step: they are exactly those from "sub/" up to
+/// "sub0", since '0' follows '/' in byte order.
 std::vector<std::string_view> direct_files(const fileset::FileSet& files, std::string_view dir) {
   std::vector<std::string_view> out;
-  size_t prefix = dir.empty() ? 0 : dir.size() + 1;
-  for (std::string_view path : files.under(dir)) {
-    if (path.find('/', prefix) == std::string_view::npos) out.push_back(path);
+  const fileset::FileMap& map = files.files();
+  std::string prefix(dir);
+  if (!prefix.empty()) prefix += '/';
+  std::string skip_to;
+  auto it = map.lower_bound(prefix);
+  while (it != map.end() && it->first.starts_with(prefix)) {
+    const std::string& path = it->first;
+    size_t slash = path.find('/', prefix.size());
+    if (slash == std::string::npos) {
+      out.push_back(path);
+      ++it;
+      continue;
+    }
+    skip_to.assign(path, 0, slash);
+    skip_to += static_cast<char>('/' + 1);
+    it = map.lower_bound(skip_to);
   }
   return out;
 }
 
 RawNodePackage build_package(const fileset::FileSet& files, const std::string& dir, const PackageManifest& manifest,
-                             const ManifestMap& manifests, const OwnedFiles& owned) {
+                             const ManifestMap& manifests, OwnedFiles& owned) {
   RawNodePackage package;
   package.dir = record_dir(dir);
   package.manifest_path = path_in(dir, "package.json");
 
   frameworks::PackageFiles package_files;
   package_files.direct_files = direct_files(files, dir);
-  if (auto found = owned.find(dir); found != owned.end()) package_files.own_files = found->second;
+  // Each package directory comes once, so its list can move out.
+  if (auto found = owned.find(dir); found != owned.end()) package_files.own_files = std::move(found->second);
   std::string index_html = path_in(dir, "index.html");
   if (files.contains(index_html)) package_files.index_html = index_html;
   package.index_html = package_files.index_html;
@@ -155,16 +200,17 @@ void sort_and_dedup_errors(std::vector<RawNodeParseError>& errors) {
 
 RawNodeDiscovery discover(const fileset::FileSet& files) {
   RawNodeDiscovery result;
-  ManifestMap manifests = read_manifests(files, result.errors);
+  Survey found = survey(files);
+  ManifestMap manifests = read_manifests(files, std::move(found.package_json_dirs), result.errors);
   std::vector<std::string> candidates;
   candidates.reserve(manifests.size());
   for (const auto& [dir, manifest] : manifests) candidates.push_back(dir);
 
-  OwnedFiles owned = own_files_by_project(files, boundary::project_directories(files));
+  OwnedFiles owned = own_files_by_project(files, found.projects, candidates);
 
   WorkspaceBuilders builders;
   add_package_json_workspaces(manifests, builders);
-  add_pnpm_workspaces(files, builders, result.errors);
+  add_pnpm_workspaces(files, found.pnpm_workspace_dirs, builders, result.errors);
 
   for (const auto& [dir, manifest] : manifests) {
     result.packages.push_back(build_package(files, dir, manifest, manifests, owned));

@@ -1,5 +1,6 @@
 #include "ecosystems/node/file_ownership.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tessan::ecosystems::node {
@@ -20,27 +21,63 @@ std::optional<std::string_view> owner_of(std::string_view dir, const boundary::P
   }
 }
 
-}  // namespace
+/// The paths below `dir` ("" for the root) run from "dir/" up to, and not
+/// including, "dir0": '0' follows '/' in byte order.
+std::string tree_start(std::string_view dir) { return dir.empty() ? std::string() : std::string(dir) + '/'; }
+std::string tree_end(std::string_view dir) { return std::string(dir) + static_cast<char>('/' + 1); }
 
-OwnedFiles own_files_by_project(const fileset::FileSet& files, const boundary::ProjectDirectorySet& projects) {
+OwnedFiles own(const fileset::FileSet& files, const boundary::ProjectDirectorySet& projects,
+               const std::vector<std::string>* wanted) {
   OwnedFiles owned;
-  if (projects.empty()) return owned;
+  if (projects.empty() || (wanted && wanted->empty())) return owned;
+  auto is_wanted = [&](std::string_view dir) {
+    return !wanted || std::binary_search(wanted->begin(), wanted->end(), dir, std::less<>());
+  };
+  // Whether any wanted directory lies strictly below `dir`.
+  auto holds_wanted = [&](std::string_view dir) {
+    if (dir.empty()) return true;  // the root holds every other directory
+    const std::string start = tree_start(dir);
+    auto it = std::lower_bound(wanted->begin(), wanted->end(), start);
+    return it != wanted->end() && it->starts_with(start);
+  };
+  const fileset::FileMap& map = files.files();
   // Paths come in order, so the files of one directory are neighbours and
   // share one lookup.
   std::string_view last_dir;
+  std::optional<std::string_view> last_owner_dir;
   std::vector<std::string_view>* last_owner = nullptr;
   bool have_last = false;
-  for (const auto& [path, size] : files.files()) {
+  for (auto it = map.begin(); it != map.end();) {
+    std::string_view path = it->first;
     std::string_view dir = parent_of(path);
     if (!have_last || dir != last_dir) {
-      auto owner = owner_of(dir, projects);
-      last_owner = owner ? &owned[std::string(*owner)] : nullptr;
+      last_owner_dir = owner_of(dir, projects);
+      last_owner = last_owner_dir && is_wanted(*last_owner_dir) ? &owned[std::string(*last_owner_dir)] : nullptr;
       last_dir = dir;
       have_last = true;
     }
-    if (last_owner) last_owner->push_back(path);
+    if (last_owner) {
+      last_owner->push_back(path);
+    } else if (last_owner_dir && !holds_wanted(*last_owner_dir)) {
+      // Everything further in this project's tree belongs to it or to a
+      // project nested in it, none of them wanted.
+      it = map.lower_bound(tree_end(*last_owner_dir));
+      continue;
+    }
+    ++it;
   }
   return owned;
+}
+
+}  // namespace
+
+OwnedFiles own_files_by_project(const fileset::FileSet& files, const boundary::ProjectDirectorySet& projects) {
+  return own(files, projects, nullptr);
+}
+
+OwnedFiles own_files_by_project(const fileset::FileSet& files, const boundary::ProjectDirectorySet& projects,
+                                const std::vector<std::string>& wanted) {
+  return own(files, projects, &wanted);
 }
 
 }  // namespace tessan::ecosystems::node

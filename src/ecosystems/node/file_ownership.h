@@ -20,4 +20,10 @@ using OwnedFiles = std::map<std::string, std::vector<std::string_view>, std::les
 
 OwnedFiles own_files_by_project(const fileset::FileSet& files, const boundary::ProjectDirectorySet& projects);
 
+/// The same, kept to the project directories in `wanted` (sorted, each one
+/// of `projects`); the files of any other project's tree that holds none
+/// of them are passed over without a look.
+OwnedFiles own_files_by_project(const fileset::FileSet& files, const boundary::ProjectDirectorySet& projects,
+                                const std::vector<std::string>& wanted);
+
 }  // namespace tessan::ecosystems::node

@@ -1,5 +1,7 @@
 #include "ecosystems/node/frameworks/collect.h"
 
+#include <utility>
+
 #include "ecosystems/node/frameworks/frameworks.h"
 #include "ecosystems/node/frameworks/inertia.h"
 #include "ecosystems/node/frameworks/languages.h"
@@ -17,7 +19,7 @@ PackageSignals collect_signals(const PackageManifest& manifest, const PackageFil
   out.config_files = config_files(files);
   out.vite = detect_vite(manifest, files, out.config_files, map);
   out.inertia = detect_inertia(manifest, map);
-  out.signals = classify_technologies(map);
+  out.signals = classify_technologies(std::move(map));
   return out;
 }
 

@@ -1,7 +1,6 @@
 #include "ecosystems/node/frameworks/languages.h"
 
 #include <algorithm>
-#include <set>
 
 #include "lib/text/utf8.h"
 
@@ -20,34 +19,47 @@ bool ends_with_any(std::string_view path, std::initializer_list<std::string_view
   return false;
 }
 
+/// The texts in byte order without repeats. Own files come in path order
+/// and make up nearly all of them, so the sort is usually only a check.
+std::vector<std::string> sorted_unique(std::vector<std::string_view>& texts) {
+  if (!std::is_sorted(texts.begin(), texts.end())) std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  return {texts.begin(), texts.end()};
+}
+
 }  // namespace
 
 RawLanguageSignals detect_languages(const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
-  std::set<std::string, std::less<>> typescript;
-  std::set<std::string, std::less<>> javascript;
-  for (std::string_view path : files.direct_files) {
-    std::string_view name = file_name_of(path);
-    if (name == "tsconfig.json") typescript.emplace(path);
-    if (name == "jsconfig.json") javascript.emplace(path);
-  }
-  if (direct_dependency_evidence(manifest, "typescript")) typescript.emplace("dependency:typescript");
+  std::vector<std::string_view> typescript;
+  std::vector<std::string_view> javascript;
   for (std::string_view path : files.own_files) {
     // Declaration files (.d.ts) are TypeScript through their last suffix.
-    if (ends_with_any(path, {".ts", ".tsx", ".mts", ".cts"})) typescript.emplace(path);
-    if (ends_with_any(path, {".js", ".jsx", ".mjs", ".cjs"})) javascript.emplace(path);
+    if (ends_with_any(path, {".ts", ".tsx", ".mts", ".cts"})) typescript.push_back(path);
+    if (ends_with_any(path, {".js", ".jsx", ".mjs", ".cjs"})) javascript.push_back(path);
   }
-  for (const std::string& t : typescript) add_signal(map, "typescript", "language", t);
-  for (const std::string& t : javascript) add_signal(map, "javascript", "language", t);
+  for (std::string_view path : files.direct_files) {
+    std::string_view name = file_name_of(path);
+    if (name == "tsconfig.json") typescript.push_back(path);
+    if (name == "jsconfig.json") javascript.push_back(path);
+  }
+  if (direct_dependency_evidence(manifest, "typescript")) typescript.push_back("dependency:typescript");
 
   RawLanguageSignals languages;
-  languages.typescript.assign(typescript.begin(), typescript.end());
-  languages.javascript.assign(javascript.begin(), javascript.end());
-  languages.evidence = languages.typescript;
-  languages.evidence.insert(languages.evidence.end(), languages.javascript.begin(), languages.javascript.end());
-  if (languages.evidence.size() > kSummaryEvidence) languages.evidence.resize(kSummaryEvidence);
+  languages.typescript = sorted_unique(typescript);
+  languages.javascript = sorted_unique(javascript);
+  add_signals(map, "typescript", "language", languages.typescript);
+  add_signals(map, "javascript", "language", languages.javascript);
+  // The summary: the first texts of the TypeScript list, then of the
+  // JavaScript list, together in byte order.
+  for (const std::vector<std::string>* list : {&languages.typescript, &languages.javascript}) {
+    for (const std::string& t : *list) {
+      if (languages.evidence.size() == kSummaryEvidence) break;
+      languages.evidence.push_back(t);
+    }
+  }
   std::sort(languages.evidence.begin(), languages.evidence.end());
-  languages.has_typescript = !typescript.empty();
-  languages.has_javascript = !javascript.empty();
+  languages.has_typescript = !languages.typescript.empty();
+  languages.has_javascript = !languages.javascript.empty();
   if (languages.has_typescript) {
     languages.primary = "typescript";
   } else if (languages.has_javascript) {

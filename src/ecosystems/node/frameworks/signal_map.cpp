@@ -1,5 +1,7 @@
 #include "ecosystems/node/frameworks/signal_map.h"
 
+#include <utility>
+
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::node::frameworks {
@@ -18,6 +20,16 @@ void add_signal(SignalMap& map, std::string_view name, std::string_view kind, st
   auto found = map.find(name);
   if (found == map.end()) found = map.emplace(std::string(name), SignalEntry{std::string(kind), {}}).first;
   found->second.evidence.insert(std::move(evidence));
+}
+
+void add_signals(SignalMap& map, std::string_view name, std::string_view kind,
+                 const std::vector<std::string>& evidence) {
+  if (evidence.empty()) return;
+  auto found = map.find(name);
+  if (found == map.end()) found = map.emplace(std::string(name), SignalEntry{std::string(kind), {}}).first;
+  std::set<std::string, std::less<>>& set = found->second.evidence;
+  // In byte order each text goes at the end, where the hint points.
+  for (const std::string& text : evidence) set.emplace_hint(set.end(), text);
 }
 
 std::optional<std::string> direct_dependency_evidence(const PackageManifest& manifest, std::string_view package) {
@@ -44,6 +56,21 @@ std::vector<RawTechnologySignal> classify_technologies(const SignalMap& map) {
   out.reserve(map.size());
   for (const auto& [name, entry] : map) {
     out.push_back(RawTechnologySignal{name, entry.kind, {entry.evidence.begin(), entry.evidence.end()}});
+  }
+  return out;
+}
+
+std::vector<RawTechnologySignal> classify_technologies(SignalMap&& map) {
+  std::vector<RawTechnologySignal> out;
+  out.reserve(map.size());
+  for (auto& [name, entry] : map) {
+    RawTechnologySignal signal{name, std::move(entry.kind), {}};
+    signal.evidence.reserve(entry.evidence.size());
+    // Extracting a node frees its text for moving; the set is dropped after.
+    while (!entry.evidence.empty()) {
+      signal.evidence.push_back(std::move(entry.evidence.extract(entry.evidence.begin()).value()));
+    }
+    out.push_back(std::move(signal));
   }
   return out;
 }

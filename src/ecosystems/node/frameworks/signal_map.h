@@ -26,6 +26,10 @@ using SignalMap = std::map<std::string, SignalEntry, std::less<>>;
 /// Adds `evidence` to the signal `name`, creating it with `kind` when new; an
 /// existing signal keeps its kind.
 void add_signal(SignalMap& map, std::string_view name, std::string_view kind, std::string evidence);
+/// `add_signal` for each text of `evidence`, which is best given in byte
+/// order; an empty list adds nothing.
+void add_signals(SignalMap& map, std::string_view name, std::string_view kind,
+                 const std::vector<std::string>& evidence);
 
 /// "{group}:{name}@{version}" for the first entry named `package` (ASCII
 /// case ignored) in dependencies, then devDependencies, then
@@ -38,5 +42,7 @@ bool matches_config_prefix(std::string_view file_name, std::string_view prefix);
 
 /// The map as records, in name order.
 std::vector<RawTechnologySignal> classify_technologies(const SignalMap& map);
+/// The same, taking the evidence texts out of `map` rather than copying.
+std::vector<RawTechnologySignal> classify_technologies(SignalMap&& map);
 
 }  // namespace tessan::ecosystems::node::frameworks
