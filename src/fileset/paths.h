@@ -22,4 +22,16 @@ inline std::string path_in_record_dir(std::string_view dir, std::string_view nam
   return path_in(dir == "." ? std::string_view() : dir, name);
 }
 
+/// A path split at its last `/` into directory ("" for a file at the root)
+/// and file name; both views point into `path`.
+struct DirAndName {
+  std::string_view dir;
+  std::string_view name;
+};
+inline DirAndName split_dir_name(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {std::string_view(), path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
 }  // namespace tessan::fileset

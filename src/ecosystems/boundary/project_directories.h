@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "fileset/file_set.h"
 
@@ -19,6 +20,9 @@ using ProjectDirectorySet = std::set<std::string, std::less<>>;
 inline constexpr std::string_view kProjectManifestNames[] = {
     "package.json", "pyproject.toml", "requirements.txt", "Pipfile", "setup.py", "manage.py",
 };
+
+/// Whether a file of this name makes its directory a project directory.
+bool is_project_manifest_name(std::string_view name);
 
 /// Every directory that holds one of the project manifests. Reads no
 /// content and records no file request.

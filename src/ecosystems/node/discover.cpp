@@ -44,16 +44,10 @@ struct Survey {
 Survey survey(const fileset::FileSet& files) {
   Survey out;
   for (const auto& [file, size] : files.files()) {
-    const std::string_view path = file;
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::string_view dir = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    const auto [dir, name] = fileset::split_dir_name(file);
     if (name == "package.json") out.package_json_dirs.emplace_back(dir);
     if (name == "pnpm-workspace.yaml") out.pnpm_workspace_dirs.emplace_back(dir);
-    if (std::find(std::begin(boundary::kProjectManifestNames), std::end(boundary::kProjectManifestNames), name) !=
-        std::end(boundary::kProjectManifestNames)) {
-      out.projects.emplace_hint(out.projects.end(), dir);
-    }
+    if (boundary::is_project_manifest_name(name)) out.projects.emplace_hint(out.projects.end(), dir);
   }
   // Path order puts "a-b/x" before "a/x"; directory order is the reverse.
   std::sort(out.package_json_dirs.begin(), out.package_json_dirs.end());
