@@ -6,6 +6,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/node_merge.h"
+#include "ecosystems/assembly/test_fixtures.h"
 
 namespace tessan::ecosystems::assembly {
 
@@ -85,12 +86,18 @@ std::vector<Application> python_applications(const std::vector<python::Project>&
 }  // namespace
 
 std::vector<Application> applications(const std::vector<python::Project>& projects,
-                                      const node::RawNodeDiscovery& node_discovery) {
+                                      const node::RawNodeDiscovery& node_discovery, const PointedAt& pointed) {
   std::vector<Application> apps = python_applications(projects);
   merge_node_applications(apps, node_discovery);
   // An application is something with a primary technology; a project that
-  // only shows the language is not one.
-  apps.erase(std::remove_if(apps.begin(), apps.end(), [](const Application& a) { return !has_primary(a); }),
+  // only shows the language is not one. Nor is a test fixture, unless the
+  // caller pointed at it.
+  auto fixture = [&](const Application& a) {
+    return in_test_code(a.application_dir, pointed.origin) &&
+           (!pointed.application_dir || in_test_code(a.application_dir, *pointed.application_dir));
+  };
+  apps.erase(std::remove_if(apps.begin(), apps.end(),
+                            [&](const Application& a) { return !has_primary(a) || fixture(a); }),
              apps.end());
   std::stable_sort(apps.begin(), apps.end(),
                    [](const Application& a, const Application& b) { return a.application_dir < b.application_dir; });

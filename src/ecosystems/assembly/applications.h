@@ -2,6 +2,8 @@
 // list of applications.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ecosystems/node/discovery.h"
@@ -10,8 +12,18 @@
 
 namespace tessan::ecosystems::assembly {
 
+/// The directories the caller pointed at, relative to the effective root
+/// ("" or "." for the root): the scan origin and the resolved
+/// `application_dir`. A project in test code is an application only when
+/// one of them points into it.
+struct PointedAt {
+  std::string origin;
+  std::optional<std::string> application_dir;
+};
+
 std::vector<model::Application> applications(const std::vector<python::Project>& projects,
-                                             const node::RawNodeDiscovery& node_discovery);
+                                             const node::RawNodeDiscovery& node_discovery,
+                                             const PointedAt& pointed = {});
 
 /// Whether any technology of `app` has the primary role: what makes it an
 /// application at all.

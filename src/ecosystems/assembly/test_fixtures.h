@@ -1,0 +1,15 @@
+// Projects that live among a repository's tests: fixtures, not applications.
+#pragma once
+
+#include <string_view>
+
+namespace tessan::ecosystems::assembly {
+
+/// Whether `dir` lies in test code: a component of it (compared exactly) is
+/// `test`, `tests`, `__tests__`, `e2e`, `fixtures` or `__fixtures__`, and
+/// the caller did not point there, that is `pointed` is not at or below the
+/// deepest such component. Both directories are relative to the effective
+/// root, which may be written "" or ".".
+bool in_test_code(std::string_view dir, std::string_view pointed);
+
+}  // namespace tessan::ecosystems::assembly
