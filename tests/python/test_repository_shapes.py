@@ -209,3 +209,74 @@ def test_deeply_nested_test_directories_stay_quick(tmp_path):
     files = [{"path": f"{deep}/package.json", "size": len(NEXT_APP)}]
     result = tessan.analyze(files, {f"{deep}/package.json": NEXT_APP.encode()})
     assert result.status == "complete" and result.applications == []
+
+
+# --- a framework monorepo ------------------------------------------------------
+
+def kit_app(name, **extra):
+    return manifest(name=name, private=True, scripts={"build": "vite build"},
+                    devDependencies={"@sveltejs/kit": "workspace:^", "svelte": "^5.1.0", "vite": "^5.4.0"}, **extra)
+
+
+SVELTE_CONFIG = "export default { kit: {} };\n"
+MONOREPO = {
+    "package.json": manifest(name="kit-monorepo", private=True, packageManager="pnpm@9.12.0",
+                             devDependencies={"prettier": "^3.3.0"}),
+    "pnpm-lock.yaml": "",
+    "pnpm-workspace.yaml": ("packages: [\n  'packages/*',\n  'packages/kit/test/fixtures/*',\n  'examples/*',\n]\n"
+                            "onlyBuiltDependencies:\n  - esbuild\n"),
+    # The framework itself.
+    "packages/kit/package.json": manifest(
+        name="@sveltejs/kit", version="2.8.0", type="module", bin={"svelte-kit": "svelte-kit.js"},
+        exports={".": "./src/exports/index.js"}, peerDependencies={"svelte": "^4.0.0 || ^5.0.0", "vite": "^5.0.3"},
+        devDependencies={"svelte": "^5.1.0", "vite": "^5.4.0"}),
+    # Adapters: libraries for the framework, tested against it.
+    "packages/adapter-node/package.json": manifest(
+        name="@sveltejs/adapter-node", version="5.2.9", type="module", main="index.js",
+        exports={".": "./index.js"}, peerDependencies={"@sveltejs/kit": "^2.4.0"},
+        devDependencies={"@sveltejs/kit": "workspace:^", "rollup": "^4.24.0"}),
+    "packages/adapter-static/package.json": manifest(
+        name="@sveltejs/adapter-static", version="3.0.6", type="module", exports={".": "./index.js"},
+        peerDependencies={"@sveltejs/kit": "^2.0.0"},
+        devDependencies={"@sveltejs/kit": "workspace:^", "svelte": "^5.1.0", "vite": "^5.4.0"}),
+    # A command-line tool that scaffolds apps.
+    "packages/create-app/package.json": manifest(
+        name="create-app", version="6.4.0", type="module", bin="./bin.js",
+        devDependencies={"@sveltejs/kit": "workspace:^", "svelte": "^5.1.0"}),
+    # Test fixtures: a workspace member and a plain directory.
+    "packages/kit/test/fixtures/basics/package.json": kit_app("test-basics"),
+    "packages/kit/test/fixtures/basics/svelte.config.js": SVELTE_CONFIG,
+    "packages/adapter-node/test/fixtures/app/package.json": kit_app("adapter-node-test"),
+    "packages/adapter-node/test/fixtures/app/svelte.config.js": SVELTE_CONFIG,
+    # The applications.
+    "examples/hn/package.json": kit_app("hn"),
+    "examples/hn/svelte.config.js": SVELTE_CONFIG,
+    "examples/realworld/package.json": kit_app("realworld"),
+    "examples/realworld/svelte.config.js": SVELTE_CONFIG,
+}
+MONOREPO_FIXTURES = ["packages/adapter-node/test/fixtures/app", "packages/kit/test/fixtures/basics"]
+
+
+def test_framework_monorepo_fixtures_are_members_not_applications(tmp_path):
+    write_tree(tmp_path, MONOREPO)
+    scanned, analyzed = both(tmp_path)
+    assert analyzed.completeness == "complete" and codes(scanned, "TS203") == []
+    assert {"examples/hn", "examples/realworld"} <= set(app_dirs(scanned))
+    assert not set(MONOREPO_FIXTURES) & set(app_dirs(scanned))
+    assert "packages/kit/test/fixtures/basics" in scanned.workspace.members
+    # Scanning one fixture directory yields that fixture.
+    for fixture in MONOREPO_FIXTURES:
+        inside = tessan.scan(str(tmp_path / fixture))
+        assert inside.scan_origin == fixture
+        assert fixture in app_dirs(inside)
+        assert not (set(MONOREPO_FIXTURES) - {fixture}) & set(app_dirs(inside))
+
+
+@pytest.mark.xfail(reason="needs adapter/library rules", strict=False)
+def test_framework_monorepo_yields_exactly_its_example_apps(tmp_path):
+    write_tree(tmp_path, MONOREPO)
+    scanned, _ = both(tmp_path)
+    assert app_dirs(scanned) == ["examples/hn", "examples/realworld"]
+    assert all(a.technologies[0].name == "sveltekit" for a in scanned.applications)
+    fixture = "packages/kit/test/fixtures/basics"
+    assert app_dirs(tessan.scan(str(tmp_path / fixture))) == ["examples/hn", "examples/realworld", fixture]
