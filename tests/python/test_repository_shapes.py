@@ -67,11 +67,16 @@ def test_settings_only_pnpm_workspace_file_declares_no_workspace(tmp_path, with_
     assert node_deps.package_manager == "pnpm"
 
 
-def test_settings_only_pnpm_workspace_file_does_not_adopt_a_scan_below_it(tmp_path):
-    write_tree(tmp_path, {"pnpm-workspace.yaml": SETTINGS_ONLY, "apps/web/package.json": NEXT_APP})
+def test_settings_only_pnpm_workspace_file_in_a_member_leaves_it_a_member(tmp_path):
+    write_tree(tmp_path, {
+        "pnpm-workspace.yaml": "packages:\n  - apps/*\n",
+        "apps/web/pnpm-workspace.yaml": SETTINGS_ONLY,
+        "apps/web/package.json": NEXT_APP,
+    })
     result = tessan.scan(str(tmp_path / "apps" / "web"))
-    assert (result.upload_root, result.scan_origin) == (".", ".")
-    assert app_dirs(result) == ["."]
+    assert (result.upload_root, result.scan_origin) == ("../..", "apps/web")
+    assert result.workspace.members == [".", "apps/web"]
+    assert app_dirs(result) == ["apps/web"] and codes(result, "TS203") == []
 
 
 @pytest.mark.parametrize("yaml", [
