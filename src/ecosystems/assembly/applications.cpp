@@ -6,7 +6,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/node_merge.h"
-#include "ecosystems/assembly/test_fixtures.h"
+#include "ecosystems/assembly/test_code.h"
 
 namespace tessan::ecosystems::assembly {
 

@@ -1,4 +1,4 @@
-#include "ecosystems/assembly/test_fixtures.h"
+#include "ecosystems/assembly/test_code.h"
 
 #include <array>
 #include <algorithm>
