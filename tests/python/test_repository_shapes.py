@@ -209,6 +209,18 @@ def test_a_fixture_pointed_at_is_an_application(tmp_path, pointed, expected, ins
     assert app_dirs(tessan.scan(str(tmp_path / pointed))) == sorted(inside)
 
 
+def test_a_python_fixture_reports_its_app_search_only_when_pointed_at(tmp_path):
+    write_tree(tmp_path, {
+        "tests/api/pyproject.toml": '[project]\nname = "api"\nversion = "1"\ndependencies = ["fastapi"]\n',
+        "tests/api/main.py": "import fastapi\n",
+    })
+    scanned, _ = both(tmp_path)
+    assert app_dirs(scanned) == [] and codes(scanned, "TS103") == []
+    chosen = tessan.scan(str(tmp_path), application_dir="tests/api")
+    assert app_dirs(chosen) == ["tests/api"]
+    assert codes(chosen, "TS103") == [("tests/api", "fastapi dependency declared but no app object found")]
+
+
 def test_deeply_nested_test_directories_stay_quick(tmp_path):
     deep = "/".join(["test"] * 1000)
     files = [{"path": f"{deep}/package.json", "size": len(NEXT_APP)}]

@@ -6,7 +6,6 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/node_merge.h"
-#include "ecosystems/assembly/test_code.h"
 
 namespace tessan::ecosystems::assembly {
 
@@ -92,12 +91,10 @@ std::vector<Application> applications(const std::vector<python::Project>& projec
   // An application is something with a primary technology; a project that
   // only shows the language is not one. Nor is a test fixture, unless the
   // caller pointed at it.
-  auto fixture = [&](const Application& a) {
-    return in_test_code(a.application_dir, pointed.origin) &&
-           (!pointed.application_dir || in_test_code(a.application_dir, *pointed.application_dir));
-  };
   apps.erase(std::remove_if(apps.begin(), apps.end(),
-                            [&](const Application& a) { return !has_primary(a) || fixture(a); }),
+                            [&](const Application& a) {
+                              return !has_primary(a) || in_test_code(a.application_dir, pointed);
+                            }),
              apps.end());
   std::stable_sort(apps.begin(), apps.end(),
                    [](const Application& a, const Application& b) { return a.application_dir < b.application_dir; });

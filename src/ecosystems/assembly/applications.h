@@ -2,25 +2,17 @@
 // list of applications.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "ecosystems/assembly/test_code.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/python/project.h"
 #include "model/records.h"
 
 namespace tessan::ecosystems::assembly {
 
-/// The directories the caller pointed at, relative to the effective root
-/// ("" or "." for the root): the scan origin and the resolved
-/// `application_dir`. A project in test code is an application only when
-/// one of them points into it.
-struct PointedAt {
-  std::string origin;
-  std::optional<std::string> application_dir;
-};
-
+/// Python projects and Node packages as applications. A project in test
+/// code is one only when `pointed` points into it.
 std::vector<model::Application> applications(const std::vector<python::Project>& projects,
                                              const node::RawNodeDiscovery& node_discovery,
                                              const PointedAt& pointed = {});

@@ -36,4 +36,9 @@ bool in_test_code(std::string_view dir, std::string_view pointed) {
   return !pointed_there;
 }
 
+bool in_test_code(std::string_view dir, const PointedAt& pointed) {
+  return in_test_code(dir, pointed.origin) &&
+         (!pointed.application_dir || in_test_code(dir, *pointed.application_dir));
+}
+
 }  // namespace tessan::ecosystems::assembly
