@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const node::PnpmWorkspaceYaml yaml = node::parse_pnpm_workspace_yaml(text);
   check(sorted_unique(yaml.patterns));
+  check(yaml.declares_packages || (yaml.patterns.empty() && yaml.errors.empty()));
 
   // Lines as patterns, their own prefixes as candidates.
   std::vector<std::string> patterns;

@@ -76,7 +76,8 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   std::vector<ecosystems::python::Project> projects;
   if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint);
 
-  std::vector<model::Application> applications = ecosystems::assembly::applications(projects, node);
+  const ecosystems::assembly::PointedAt pointed{scan_origin, filter};
+  std::vector<model::Application> applications = ecosystems::assembly::applications(projects, node, pointed);
 
   if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
 
@@ -89,6 +90,8 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
 
   for (const auto& project : projects) {
     diagnostics.insert(diagnostics.end(), project.diagnostics.begin(), project.diagnostics.end());
+    // The deploy targets of a test fixture describe no application.
+    if (ecosystems::assembly::in_test_code(project.dir, pointed)) continue;
     for (const auto& target : project.deploy_targets) {
       diagnostics.insert(diagnostics.end(), target.diagnostics.begin(), target.diagnostics.end());
     }

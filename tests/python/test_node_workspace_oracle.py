@@ -116,6 +116,11 @@ TREES = [
     tree("pnpm-trailing-double-star", "pnpm",
          {**ROOT, "pnpm-workspace.yaml": "packages:\n  - apps/**\n", **packages("apps", "apps/web")}, []),
     tree("npm-trailing-double-star", "npm", {**npm_root(["apps/**"]), **packages("apps", "apps/web")}, []),
+    # A flow list over several lines, ending in a comma, between settings.
+    tree("pnpm-flow-lines", "pnpm",
+         {**ROOT, "pnpm-workspace.yaml": "onlyBuiltDependencies: [esbuild]\npackages: [\n  'packages/*',\n"
+                                         "  apps/**, # the apps\n]\ncatalog:\n  react: ^18.3.1\n",
+          **packages(*COMMON_DIRS)}, []),
 ]
 
 
@@ -155,6 +160,17 @@ def test_members_agree_with_the_package_manager(request, tmp_path, name, manager
     assert sorted(d.message for d in result.diagnostics if d.code == "TS402") == [
         f"workspace members glob `{p}` matched nothing" for p in sorted(unmatched)
     ]
+    assert [d for d in result.diagnostics if d.code == "TS203"] == []
+
+
+def test_settings_only_file_lists_no_members(request, tmp_path):
+    root = tmp_path / "ws"
+    write_tree(root, {**ROOT, "pnpm-workspace.yaml": "onlyBuiltDependencies:\n  - esbuild\n",
+                      **packages("packages/a")})
+    result = tessan.scan(str(root), ecosystems=["node"])
+    # pnpm lists the root package alone; we see no workspace at all.
+    assert manager_members(request, "pnpm", root, tmp_path / "home") == ["."]
+    assert result.workspace is None
     assert [d for d in result.diagnostics if d.code == "TS203"] == []
 
 

@@ -85,12 +85,16 @@ std::vector<Application> python_applications(const std::vector<python::Project>&
 }  // namespace
 
 std::vector<Application> applications(const std::vector<python::Project>& projects,
-                                      const node::RawNodeDiscovery& node_discovery) {
+                                      const node::RawNodeDiscovery& node_discovery, const PointedAt& pointed) {
   std::vector<Application> apps = python_applications(projects);
   merge_node_applications(apps, node_discovery);
   // An application is something with a primary technology; a project that
-  // only shows the language is not one.
-  apps.erase(std::remove_if(apps.begin(), apps.end(), [](const Application& a) { return !has_primary(a); }),
+  // only shows the language is not one. Nor is a test fixture, unless the
+  // caller pointed at it.
+  apps.erase(std::remove_if(apps.begin(), apps.end(),
+                            [&](const Application& a) {
+                              return !has_primary(a) || in_test_code(a.application_dir, pointed);
+                            }),
              apps.end());
   std::stable_sort(apps.begin(), apps.end(),
                    [](const Application& a, const Application& b) { return a.application_dir < b.application_dir; });

@@ -4,14 +4,18 @@
 
 #include <vector>
 
+#include "ecosystems/assembly/test_code.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/python/project.h"
 #include "model/records.h"
 
 namespace tessan::ecosystems::assembly {
 
+/// Python projects and Node packages as applications. A project in test
+/// code is one only when `pointed` points into it.
 std::vector<model::Application> applications(const std::vector<python::Project>& projects,
-                                             const node::RawNodeDiscovery& node_discovery);
+                                             const node::RawNodeDiscovery& node_discovery,
+                                             const PointedAt& pointed = {});
 
 /// Whether any technology of `app` has the primary role: what makes it an
 /// application at all.

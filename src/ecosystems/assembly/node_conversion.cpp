@@ -53,6 +53,31 @@ void append_group(std::vector<model::DeclaredDep>& out, const node::StringMap& m
 // Characters that make a command more than a list of words for a shell.
 constexpr std::string_view kShellCharacters = "|&;<>()$`\\\n\r\"'";
 
+// `NAME=value`: a shell assignment for the command that follows, not a
+// program (POSIX shell grammar: a name is a letter or underscore, then
+// letters, digits and underscores).
+bool is_assignment(std::string_view word) {
+  const size_t equals = word.find('=');
+  if (equals == 0 || equals == std::string_view::npos) return false;
+  auto is_name_char = [](char c, bool first) {
+    return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (!first && c >= '0' && c <= '9');
+  };
+  for (size_t i = 0; i < equals; ++i) {
+    if (!is_name_char(word[i], i == 0)) return false;
+  }
+  return true;
+}
+
+// Words that a shell would expand before running the program: pathname
+// patterns, a leading `~`, a leading `#` (a comment), and `{...}`.
+bool needs_expansion(const std::vector<std::string>& words, std::string_view command) {
+  const size_t open = command.find('{');
+  if (open != std::string_view::npos && command.find('}', open) != std::string_view::npos) return true;
+  return std::any_of(words.begin(), words.end(), [](const std::string& word) {
+    return word.find_first_of("*?[") != std::string::npos || word.front() == '~' || word.front() == '#';
+  });
+}
+
 }  // namespace
 
 std::vector<model::Evidence> node_signal_evidence(const std::vector<std::string>& texts,
@@ -97,7 +122,7 @@ std::optional<std::vector<std::string>> build_script_argv(std::string_view comma
     }
   }
   if (!word.empty()) words.push_back(std::move(word));
-  if (words.empty()) return std::nullopt;
+  if (words.empty() || is_assignment(words.front()) || needs_expansion(words, command)) return std::nullopt;
   return words;
 }
 

@@ -86,16 +86,19 @@ void add_pnpm_workspaces(const fileset::FileSet& files, const std::vector<std::s
                          WorkspaceBuilders& builders, std::vector<RawNodeParseError>& errors) {
   for (const std::string& dir : dirs) {
     std::string path = path_in(dir, "pnpm-workspace.yaml");
-    WorkspaceBuilder& builder = builders[dir];
-    builder.sources.insert(path);
     auto text = files.read_str(path);
     if (!text) {
       if (!files.is_pending(path)) errors.push_back(raw_error(path, kPnpmWorkspaceUnavailable));
+      builders[dir].sources.insert(std::move(path));
       continue;
     }
     PnpmWorkspaceYaml yaml = parse_pnpm_workspace_yaml(*text);
-    builder.patterns.insert(yaml.patterns.begin(), yaml.patterns.end());
     for (const std::string& message : yaml.errors) errors.push_back(raw_error(path, message));
+    // A file of settings alone declares no workspace.
+    if (!yaml.declares_packages) continue;
+    WorkspaceBuilder& builder = builders[dir];
+    builder.sources.insert(std::move(path));
+    builder.patterns.insert(yaml.patterns.begin(), yaml.patterns.end());
   }
 }
 

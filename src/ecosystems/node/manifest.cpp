@@ -102,7 +102,7 @@ StringMap string_map(const json::Value& object, std::string_view key, std::strin
 PackageManifest parse_package_json(std::string_view path, std::string_view text,
                                    std::vector<RawNodeParseError>& errors) {
   PackageManifest manifest;
-  const json::ParseResult document = json::parse(text);
+  const json::ParseResult document = json::parse(without_byte_order_mark(text));
   if (!document.ok()) {
     add_error(errors, path, "invalid JSON: " + document.error->describe());
     return manifest;
@@ -125,6 +125,12 @@ PackageManifest parse_package_json(std::string_view path, std::string_view text,
   read_workspaces(root, path, manifest, errors);
   manifest.parsed = true;
   return manifest;
+}
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
 }
 
 }  // namespace tessan::ecosystems::node

@@ -44,4 +44,8 @@ StringMap string_map(const json::Value& object, std::string_view key, std::strin
 
 RawNodeParseError raw_error(std::string_view path, std::string_view message);
 
+/// `text` without one leading UTF-8 byte-order mark, which npm and Node
+/// accept at the start of package.json (and js-yaml at the start of YAML).
+std::string_view without_byte_order_mark(std::string_view text);
+
 }  // namespace tessan::ecosystems::node

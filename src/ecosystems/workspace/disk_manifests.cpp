@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ecosystems/node/manifest.h"
 #include "ecosystems/node/workspace/pnpm_workspace_yaml.h"
 #include "ecosystems/workspace/lexical_path.h"
 #include "fileset/file_set.h"
@@ -30,7 +31,7 @@ void append_strings(const json::Value& array, std::vector<std::string>& out) {
 bool read_package_json_workspaces(const std::string& path, std::vector<std::string>& out) {
   const std::optional<std::string> text = read_utf8(path);
   if (!text) return false;
-  const json::ParseResult parsed = json::parse(*text);
+  const json::ParseResult parsed = json::parse(node::without_byte_order_mark(*text));
   if (!parsed.ok() || !parsed.value.is_object()) return false;
   const json::Value* workspaces = parsed.value.find("workspaces");
   if (workspaces == nullptr) return false;
@@ -59,11 +60,12 @@ std::optional<std::vector<std::string>> read_node_workspace_patterns(const std::
   std::vector<std::string> patterns;
   bool declared = read_package_json_workspaces(join_path(dir, "package.json"), patterns);
   if (const std::optional<std::string> yaml = read_utf8(join_path(dir, "pnpm-workspace.yaml"))) {
-    declared = true;
-    // Its complaints are the Node discovery's to report, not the search's.
-    std::vector<std::string> from_yaml = node::parse_pnpm_workspace_yaml(*yaml).patterns;
-    patterns.insert(patterns.end(), std::make_move_iterator(from_yaml.begin()),
-                    std::make_move_iterator(from_yaml.end()));
+    // Its complaints are the Node discovery's to report, not the search's;
+    // a file of settings alone declares no workspace.
+    node::PnpmWorkspaceYaml parsed = node::parse_pnpm_workspace_yaml(*yaml);
+    declared = declared || parsed.declares_packages;
+    patterns.insert(patterns.end(), std::make_move_iterator(parsed.patterns.begin()),
+                    std::make_move_iterator(parsed.patterns.end()));
   }
   if (!declared) return std::nullopt;
   std::sort(patterns.begin(), patterns.end());

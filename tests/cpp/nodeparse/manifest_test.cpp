@@ -72,7 +72,10 @@ TEST(PackageJson, DocumentErrorsGiveTheEmptyManifest) {
       {"\"name\"", "package.json root must be an object"},
       {"null", "package.json root must be an object"},
       {"{\"name\": \"a\",}", "invalid JSON: trailing comma at line 1 column 14"},
-      {"\xEF\xBB\xBF{}", "invalid JSON: expected value at line 1 column 1"},
+      // npm and Node skip one leading byte-order mark, not a second one.
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "invalid JSON: expected value at line 1 column 1"},
+      {"\xEF\xBB\xBF[]", "package.json root must be an object"},
+      {" \xEF\xBB\xBF{}", "invalid JSON: expected value at line 1 column 2"},
       {"{\"a\": 1} // c", "invalid JSON: trailing characters at line 1 column 10"},
   };
   for (const Case& c : cases) {
@@ -81,6 +84,13 @@ TEST(PackageJson, DocumentErrorsGiveTheEmptyManifest) {
     EXPECT_EQ(r.errors, (std::vector<std::string>{std::string(c.message)}));
     expect_empty(r.manifest);
   }
+}
+
+TEST(PackageJson, LeadingByteOrderMarkIsSkipped) {
+  const Read r = read("\xEF\xBB\xBF{\"name\": \"web\"}");
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(r.manifest.parsed);
+  EXPECT_EQ(r.manifest.name, "web");
 }
 
 TEST(PackageJson, FieldTypeErrorsAreReportedInFieldOrderAndTheRestIsRead) {

@@ -17,6 +17,7 @@ struct YamlCase {
   std::string text;
   Strings patterns;
   Strings errors;
+  bool declares_packages = true;
 };
 
 class PnpmWorkspaceYamlTest : public testing::TestWithParam<YamlCase> {};
@@ -25,6 +26,7 @@ TEST_P(PnpmWorkspaceYamlTest, PatternsAndErrors) {
   const PnpmWorkspaceYaml r = parse_pnpm_workspace_yaml(GetParam().text);
   EXPECT_EQ(r.patterns, GetParam().patterns);
   EXPECT_EQ(r.errors, GetParam().errors);
+  EXPECT_EQ(r.declares_packages, GetParam().declares_packages);
 }
 
 const Strings kThree = {"apps/*", "libs/*", "tools"};
@@ -42,17 +44,35 @@ INSTANTIATE_TEST_SUITE_P(
         YamlCase{"flow_list", "packages: ['apps/*', \"libs/*\", tools] # all", kThree, {}},
         YamlCase{"flow_list_empty", "packages: [ ]\n", {}, {}},
         YamlCase{"empty_flow_list_then_dashes_are_ignored", "packages: []\n- a\n  - b\n", {}, {}},
-        YamlCase{"flow_list_trailing_comma", "packages: [apps/*,]", {}, {"line 1: workspace glob is empty"}},
+        YamlCase{"flow_list_trailing_comma", "packages: [apps/*,]", {"apps/*"}, {}},
+        YamlCase{"flow_list_empty_item", "packages: [a,,b]", {}, {"line 1: workspace glob is empty"}},
+        YamlCase{"flow_list_only_comma", "packages: [,]", {}, {"line 1: workspace glob is empty"}},
+        YamlCase{"flow_list_unquoted_brackets_nest", "packages: [apps/[ab]*]", {"apps/[ab]*"}, {}},
+        YamlCase{"flow_list_text_after_bracket", "packages: [a] x\n",
+                 {}, {"line 1: only a YAML list is supported after `packages:`"}},
+        YamlCase{"flow_list_over_lines", "packages: [\n  'apps/*',\n  \"libs/*\", # shared\n  tools\n]\n", kThree, {}},
+        YamlCase{"flow_list_items_at_line_start", "packages: [\n'apps/*'\n, libs/*, tools]\nx: 1\n", kThree, {}},
+        YamlCase{"flow_list_on_the_line_after_the_key", "packages:\n  # all\n  ['apps/*', libs/*,\n   tools]\n",
+                 kThree, {}},
+        YamlCase{"flow_list_over_lines_then_another_key",
+                 "packages: [\n  a,\n]\nonlyBuiltDependencies:\n  - esbuild\n", {"a"}, {}},
+        YamlCase{"flow_list_open_to_the_end", "packages: [\n  a,\nonlyBuiltDependencies:\n  - esbuild\n",
+                 {}, {"line 1: unterminated flow sequence"}},
+        YamlCase{"flow_list_bad_piece_names_its_line", "packages: [\n  a,\n  \"c\\x\",\n]",
+                 {}, {"line 3: invalid double-quoted workspace glob: invalid escape at line 1 column 4"}},
+        YamlCase{"flow_list_quote_open_at_line_end", "packages: [\n  'a,\n  b]\n",
+                 {}, {"line 2: unterminated quoted scalar"}},
+        YamlCase{"byte_order_mark", "\xEF\xBB\xBFpackages:\n  - a\n", {"a"}, {}},
         YamlCase{"flow_list_one_bad_piece_drops_all", "packages: [a, 'b', \"c\\x\"]\n",
                  {}, {"line 1: invalid double-quoted workspace glob: invalid escape at line 1 column 4"}},
         YamlCase{"flow_list_unterminated_quote", "packages: ['a, b]", {}, {"line 1: unterminated quoted scalar"}},
         YamlCase{"flow_list_comma_inside_quotes", "packages: ['a,b', \"c,d\"]", {"a,b", "c,d"}, {}},
         YamlCase{"scalar_value", "packages: apps/*",
                  {}, {"line 1: only a YAML list is supported after `packages:`"}},
-        YamlCase{"no_packages_key", "catalog:\n  react: ^18\n", {}, {"missing root `packages` key"}},
-        YamlCase{"empty_text", "", {}, {"missing root `packages` key"}},
-        YamlCase{"indented_packages_key_is_not_the_root_key", "x:\n  packages:\n    - a\n",
-                 {}, {"missing root `packages` key"}},
+        // pnpm takes a file of settings alone; it declares no workspace.
+        YamlCase{"settings_only", "onlyBuiltDependencies:\n  - esbuild\ncatalog:\n  react: ^18\n", {}, {}, false},
+        YamlCase{"empty_text", "", {}, {}, false},
+        YamlCase{"indented_packages_key_is_not_the_root_key", "x:\n  packages:\n    - a\n", {}, {}, false},
         YamlCase{"duplicate_key_items_of_both_count", "packages:\n  - a\npackages:\n  - b\n",
                  {"a", "b"}, {"duplicate `packages` key at line 3"}},
         YamlCase{"non_item_under_list_keeps_the_list", "packages:\n  - a\n  foo: bar\n  - b\n",
@@ -111,6 +131,16 @@ TEST(PnpmWorkspaceYaml, LargeHostileTextStaysLinear) {
   const PnpmWorkspaceYaml r = parse_pnpm_workspace_yaml(text);
   EXPECT_TRUE(r.patterns.empty());
   EXPECT_EQ(r.errors.size(), 20001u);
+
+  // A mebibyte on one line, as a closed flow list and as one left open.
+  std::string items;
+  for (int i = 0; i < (1 << 17); ++i) items += "a" + std::to_string(i % 7) + ",";
+  const PnpmWorkspaceYaml closed = parse_pnpm_workspace_yaml("packages: [" + items + "]");
+  EXPECT_EQ(closed.patterns.size(), 7u);
+  EXPECT_TRUE(closed.errors.empty());
+  const PnpmWorkspaceYaml open = parse_pnpm_workspace_yaml("packages: [" + items + "\n" + items);
+  EXPECT_TRUE(open.patterns.empty());
+  EXPECT_EQ(open.errors, Strings{"line 1: unterminated flow sequence"});
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 // pnpm-workspace.yaml, read line by line. Only the root `packages` key and
-// its list of globs are understood (a block list of `- item` lines or a
-// one-line `[a, b]` flow list); indentation depth, other keys, anchors, tags
-// and multi-line constructs are not interpreted.
+// its list of globs are understood: a block list of `- item` lines, or a
+// `[a, b]` flow list, which may run over several lines. Indentation depth,
+// other keys, anchors, tags and other multi-line constructs are not
+// interpreted.
 #include "ecosystems/node/workspace/pnpm_workspace_yaml.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <utility>
 
+#include "ecosystems/node/manifest.h"
 #include "lib/json/json.h"
 #include "lib/text/utf8.h"
 
@@ -18,8 +24,8 @@ std::string at_line(size_t line, std::string_view message) {
   return "line " + std::to_string(line) + ": " + std::string(message);
 }
 
-// Tracks YAML quoting across a line: '...' and "..." (with backslash escapes
-// inside double quotes only).
+// Tracks YAML quoting: '...' and "..." (with backslash escapes inside double
+// quotes only).
 class QuoteState {
  public:
   /// Takes the character at `i` of `s`; returns how many bytes it used.
@@ -51,9 +57,65 @@ bool starts_with_white_space(std::string_view line) {
   return !line.empty() && text::trim_white_space_start(line).size() != line.size();
 }
 
+// A flow list being read, possibly over several lines: the text after its
+// opening bracket so far, and where each of its lines begins in that text.
+class FlowList {
+ public:
+  void open(size_t line) {
+    *this = FlowList();
+    open_ = true;
+    first_line_ = line;
+  }
+  bool is_open() const { return open_; }
+  size_t first_line() const { return first_line_; }
+
+  /// Takes one more line (without its comment). Gives the text after the
+  /// closing bracket once the list closes, else nothing. Brackets that are
+  /// not quoted nest, so `[apps/[ab]*]` is one item. A quote left open at
+  /// the end of a line closes the list too, with `quote_open` set.
+  std::optional<std::string_view> take(size_t line, std::string_view part) {
+    // A line break inside a flow list folds to a space, as YAML folds it.
+    if (!lines_.empty()) text_ += ' ';
+    lines_.emplace_back(text_.size(), line);
+    for (size_t i = 0; i < part.size();) {
+      if (!quotes_.quoted()) {
+        if (part[i] == '[') ++depth_;
+        if (part[i] == ']' && depth_-- == 0) {
+          text_.append(part.substr(0, i));
+          open_ = false;
+          return part.substr(i + 1);
+        }
+      }
+      i += quotes_.take(part, i);
+    }
+    text_.append(part);
+    if (!quotes_.quoted()) return std::nullopt;
+    open_ = false;
+    return std::string_view();
+  }
+
+  const std::string& text() const { return text_; }
+  bool quote_open() const { return quotes_.quoted(); }
+
+  /// The line of the list that holds byte `offset` of its text.
+  size_t line_at(size_t offset) const {
+    auto after = std::upper_bound(lines_.begin(), lines_.end(), std::make_pair(offset, SIZE_MAX));
+    return std::prev(after)->second;
+  }
+
+ private:
+  bool open_ = false;
+  size_t first_line_ = 0;
+  size_t depth_ = 0;
+  QuoteState quotes_;
+  std::string text_;
+  std::vector<std::pair<size_t, size_t>> lines_;  // (offset in text_, line number)
+};
+
 class Reader {
  public:
   PnpmWorkspaceYaml run(std::string_view text) {
+    text = without_byte_order_mark(text);
     size_t number = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -65,7 +127,8 @@ class Reader {
       read_line(++number, line);
       start = end + 1;
     }
-    if (!seen_) result_.errors.push_back("missing root `packages` key");
+    if (flow_.is_open()) result_.errors.push_back(at_line(flow_.first_line(), "unterminated flow sequence"));
+    result_.declares_packages = seen_;
     std::vector<std::string>& patterns = result_.patterns;
     std::sort(patterns.begin(), patterns.end());
     patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
@@ -76,10 +139,20 @@ class Reader {
   void read_line(size_t number, std::string_view raw) {
     const std::string_view line = without_comment(raw);
     const std::string_view trimmed = text::trim_white_space(line);
+    if (flow_.is_open()) {
+      continue_flow(number, trimmed);
+      return;
+    }
     if (trimmed.empty() || trimmed == "---" || trimmed == "...") return;
+    const bool value_line = awaiting_value_;
+    awaiting_value_ = false;
     if (starts_with_white_space(line)) {
       if (!in_list_) return;
-      if (trimmed.front() == '-') {
+      if (value_line && trimmed.front() == '[') {
+        // `packages:` with its flow list on the next line.
+        in_list_ = false;
+        open_flow(number, trimmed);
+      } else if (trimmed.front() == '-') {
         add_item(number, text::trim_white_space(trimmed.substr(1)));
       } else {
         result_.errors.push_back(at_line(number, "expected a `- <workspace glob>` list item"));
@@ -100,13 +173,32 @@ class Reader {
     if (seen_) result_.errors.push_back("duplicate `packages` key at line " + std::to_string(number));
     seen_ = true;
     const std::string_view value = text::trim_white_space(rest);
-    in_list_ = value.empty();
-    if (value.empty() || value == "[]") return;
-    if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
-      read_flow_list(number, value.substr(1, value.size() - 2));
+    in_list_ = awaiting_value_ = value.empty();
+    if (value.empty()) return;
+    if (value.front() == '[') {
+      open_flow(number, value);
     } else {
       result_.errors.push_back(at_line(number, "only a YAML list is supported after `packages:`"));
     }
+  }
+
+  void open_flow(size_t number, std::string_view from_bracket) {
+    flow_.open(number);
+    continue_flow(number, from_bracket.substr(1));
+  }
+
+  void continue_flow(size_t number, std::string_view part) {
+    const std::optional<std::string_view> after = flow_.take(number, part);
+    if (!after) return;
+    if (flow_.quote_open()) {
+      result_.errors.push_back(at_line(number, "unterminated quoted scalar"));
+      return;
+    }
+    if (!text::trim_white_space(*after).empty()) {
+      result_.errors.push_back(at_line(number, "only a YAML list is supported after `packages:`"));
+      return;
+    }
+    read_flow_list();
   }
 
   void add_item(size_t number, std::string_view item) {
@@ -119,29 +211,29 @@ class Reader {
   }
 
   // `[a, 'b', "c"]`: all items are taken, or none when one of them fails.
-  void read_flow_list(size_t number, std::string_view inner) {
+  // As in YAML, one comma may follow the last item.
+  void read_flow_list() {
+    const std::string_view inner = flow_.text();
     if (text::trim_white_space(inner).empty()) return;
-    std::vector<std::string_view> pieces;
+    std::vector<std::pair<size_t, std::string_view>> pieces;  // (offset, text)
     QuoteState quotes;
     size_t start = 0;
     for (size_t i = 0; i < inner.size();) {
       if (inner[i] == ',' && !quotes.quoted()) {
-        pieces.push_back(inner.substr(start, i - start));
+        pieces.emplace_back(start, inner.substr(start, i - start));
         start = ++i;
         continue;
       }
       i += quotes.take(inner, i);
     }
-    pieces.push_back(inner.substr(start));
-    if (quotes.quoted()) {
-      result_.errors.push_back(at_line(number, "unterminated quoted scalar"));
-      return;
-    }
+    pieces.emplace_back(start, inner.substr(start));
+    if (pieces.size() > 1 && text::trim_white_space(pieces.back().second).empty()) pieces.pop_back();
     std::vector<std::string> items;
-    for (std::string_view piece : pieces) {
+    for (const auto& [offset, piece] : pieces) {
       auto scalar = parse_yaml_scalar(text::trim_white_space(piece));
       if (auto* error = std::get_if<ScalarError>(&scalar)) {
-        result_.errors.push_back(at_line(number, error->message));
+        const size_t lead = piece.size() - text::trim_white_space_start(piece).size();
+        result_.errors.push_back(at_line(flow_.line_at(offset + lead), error->message));
         return;
       }
       items.push_back(std::move(std::get<std::string>(scalar)));
@@ -150,8 +242,10 @@ class Reader {
   }
 
   PnpmWorkspaceYaml result_;
-  bool seen_ = false;     // a `packages` key was met
-  bool in_list_ = false;  // the lines that follow may be items of that key
+  FlowList flow_;
+  bool seen_ = false;            // a `packages` key was met
+  bool in_list_ = false;         // the lines that follow may be items of that key
+  bool awaiting_value_ = false;  // the key had no value on its own line
 };
 
 ScalarError empty_glob() { return ScalarError{"workspace glob is empty"}; }

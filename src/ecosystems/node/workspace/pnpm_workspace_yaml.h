@@ -1,4 +1,4 @@
-// pnpm-workspace.yaml: a small line-based reader that accepts only the
+// pnpm-workspace.yaml: a small line-based reader that takes only the
 // `packages` list of workspace globs, and the scalar rules of its items.
 #pragma once
 
@@ -12,6 +12,10 @@ namespace tessan::ecosystems::node {
 struct PnpmWorkspaceYaml {
   std::vector<std::string> patterns;  ///< sorted byte-wise, unique
   std::vector<std::string> errors;    ///< in the order found
+  /// A root `packages` key was met. pnpm also accepts a file that holds only
+  /// settings (`onlyBuiltDependencies`, `catalog`, ...): such a file declares
+  /// no workspace.
+  bool declares_packages = false;
 };
 
 /// Reads the `packages` list of a pnpm-workspace.yaml text.
