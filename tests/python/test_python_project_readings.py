@@ -204,6 +204,7 @@ def test_settings_only_pyproject_leaves_the_requirements_installer(tmp_path, pyp
     [
         (BOM + b"flask\nrequests\n", ["flask", "requests"]),
         (BOM + b"-r base.txt\n", ["flask"]),
+        (BOM, []),
     ],
 )
 def test_requirement_file_with_a_byte_order_mark(tmp_path, requirements, names):
