@@ -163,6 +163,13 @@ def test_setup_module_inside_a_package_is_not_a_project(tmp_path):
     assert doc["applications"][0]["entrypoint"]["as_string"] == "app.main:app"
 
 
+def test_setup_module_is_neither_manifest_nor_evidence(tmp_path):
+    tree = {"requirements.txt": "django\n", "__init__.py": "", "setup.py": "LABEL = 'flask'\n"}
+    app = only_app(both(tmp_path, tree))
+    assert [m["kind"] for m in app["dependencies"][0]["manifests"]] == ["requirements"]
+    assert all(e["path"] != "setup.py" for e in app["evidence"])
+
+
 def test_setup_module_in_every_package_of_a_large_tree():
     files, contents = [], {}
     for i in range(10_000):

@@ -110,6 +110,7 @@ bool has_plain_requirements_txt(const manifest::ProjectFiles& project_files) {
 }
 
 std::optional<frameworks::SetupPy> read_setup_py(const fileset::FileSet& files, std::string_view dir) {
+  if (!manifest::is_setup_script(files, dir)) return std::nullopt;
   std::string path = fileset::path_in(dir, "setup.py");
   const auto text = files.read_str(path);
   if (!text) return std::nullopt;

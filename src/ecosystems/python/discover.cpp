@@ -4,7 +4,7 @@
 #include <set>
 
 #include "ecosystems/python/analyze_project.h"
-#include "fileset/paths.h"
+#include "ecosystems/python/manifest.h"
 
 namespace tessan::ecosystems::python {
 
@@ -38,9 +38,7 @@ std::set<std::string, std::less<>> project_dirs(const fileset::FileSet& files) {
   for (std::string_view manifest : {"requirements.txt", "Pipfile", "setup.py"}) {
     for (auto& dir : files.dirs_with(manifest)) {
       if (claimed_by_pyproject(dir, pyproject_dirs)) continue;
-      // Beside `__init__.py`, `setup.py` is a module of a package (a view
-      // named "setup", say), not the setuptools script of a project.
-      if (manifest == "setup.py" && files.contains(fileset::path_in(dir, "__init__.py"))) continue;
+      if (manifest == "setup.py" && !manifest::is_setup_script(files, dir)) continue;
       dirs.insert(std::move(dir));
     }
   }
