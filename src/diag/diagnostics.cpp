@@ -24,6 +24,7 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"TS203", "warning", "Node manifest or workspace metadata could not be parsed: {}"},
       {"TS300", "warning", "both pyproject.toml and requirements.txt declare dependencies at the same root"},
       {"TS301", "warning", "{} is declared only in `{}`, which is not on the evident install path"},
+      {"TS302", "warning", "Pipfile is not valid TOML: {}"},
       {"TS306", "info", "non-uv package manager detected ({})"},
       {"TS307", "error",
        "no installable dependency source for this application: {} is declared only in sources standard installers "
@@ -111,6 +112,7 @@ Diagnostic ts200(std::string path, std::string_view message, Span span) {
 }
 Diagnostic ts201(std::string path, std::string_view error) { return of("TS201", {error}, std::move(path)); }
 Diagnostic ts203(std::string path, std::string_view error) { return of("TS203", {error}, std::move(path)); }
+Diagnostic ts302(std::string path, std::string_view error) { return of("TS302", {error}, std::move(path)); }
 Diagnostic ts306(std::string path, std::string_view manager) { return of("TS306", {manager}, std::move(path)); }
 Diagnostic ts308(std::string path, const std::vector<std::string>& candidates) {
   const std::string joined = join(candidates);

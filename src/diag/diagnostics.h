@@ -49,6 +49,7 @@ Diagnostic ts112(std::string path, std::string_view entrypoint);
 Diagnostic ts200(std::string path, std::string_view message, Span span);
 Diagnostic ts201(std::string path, std::string_view error);
 Diagnostic ts203(std::string path, std::string_view error);
+Diagnostic ts302(std::string path, std::string_view error);
 Diagnostic ts306(std::string path, std::string_view manager);
 Diagnostic ts308(std::string path, const std::vector<std::string>& candidates);
 Diagnostic ts400(std::string path, std::string_view member);

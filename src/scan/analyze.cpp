@@ -26,7 +26,9 @@ model::ScanResult finish_virtual_result(model::ScanResult result, const fileset:
   result.file_requests = files.requests();
   result.status = result.file_requests.empty() ? "complete" : "needs_files";
   const bool parse_failure = std::any_of(result.diagnostics.begin(), result.diagnostics.end(),
-                                         [](const model::Diagnostic& d) { return d.code == "TS201" || d.code == "TS203"; });
+                                         [](const model::Diagnostic& d) {
+                                           return d.code == "TS201" || d.code == "TS203" || d.code == "TS302";
+                                         });
   if (!inventory_complete || files.incomplete() || !result.file_requests.empty() || parse_failure) {
     result.completeness = "partial";
   }

@@ -136,8 +136,9 @@ def test_hostile_manifests_end_in_silence_or_their_diagnostic(tmp_path, name):
     for result in (tessan.scan(str(tmp_path)), tessan.analyze(files, available)):
         doc = json.loads(result.to_json())
         codes = {d["code"] for d in doc["diagnostics"]}
-        assert codes <= {"TS102", "TS201", "TS202", "TS306"}, codes
+        assert codes <= {"TS102", "TS201", "TS202", "TS302", "TS306"}, codes
         assert ("TS201" in codes) == (name == "pyproject_deeply_nested")
+        assert ("TS302" in codes) == (name == "pipfile_not_toml")
         [app] = doc["applications"] or [None]
         if names:
             deps = app["dependencies"][0]

@@ -70,6 +70,9 @@ Application python_application(const python::Project& project) {
   for (const auto& target : project.deploy_targets) {
     app.diagnostics.insert(app.diagnostics.end(), target.diagnostics.begin(), target.diagnostics.end());
   }
+  // A FastAPI app found without a FastAPI dependency is a primary framework
+  // the project's own count did not include.
+  note_primaries(app);
   diag::sort_and_dedup(app.diagnostics);
   return app;
 }
@@ -104,6 +107,18 @@ std::vector<Application> applications(const std::vector<python::Project>& projec
 bool has_primary(const Application& app) {
   return std::any_of(app.technologies.begin(), app.technologies.end(),
                      [](const Technology& t) { return t.role == "primary"; });
+}
+
+void note_primaries(Application& app) {
+  auto& diagnostics = app.diagnostics;
+  diagnostics.erase(std::remove_if(diagnostics.begin(), diagnostics.end(),
+                                   [](const model::Diagnostic& d) { return d.code == "TS101"; }),
+                    diagnostics.end());
+  std::vector<std::string> primaries;
+  for (const Technology& t : app.technologies) {
+    if (t.role == "primary") primaries.push_back(t.name);
+  }
+  if (primaries.size() >= 2) diagnostics.push_back(diag::ts101(app.application_dir, primaries));
 }
 
 void merge_technology(std::vector<Technology>& technologies, Technology technology) {

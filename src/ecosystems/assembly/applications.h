@@ -21,6 +21,11 @@ std::vector<model::Application> applications(const std::vector<python::Project>&
 /// application at all.
 bool has_primary(const model::Application& app);
 
+/// Gives `app` exactly one TS101 when it holds two or more primary
+/// technologies (named in technology order) and none otherwise, replacing
+/// any TS101 it carried from an earlier state.
+void note_primaries(model::Application& app);
+
 /// Adds `technology`, merging it into an entry of the same name and kind.
 void merge_technology(std::vector<model::Technology>& technologies, model::Technology technology);
 

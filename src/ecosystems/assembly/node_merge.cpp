@@ -141,11 +141,7 @@ void merge_package(Application& app, const RawNodePackage& package, bool has_fra
   }
   sort_application(app);
   rebuild_evidence(app);
-  std::vector<std::string> primaries;
-  for (const Technology& t : app.technologies) {
-    if (t.role == "primary") primaries.push_back(t.name);
-  }
-  if (primaries.size() >= 2) app.diagnostics.push_back(diag::ts101(app.application_dir, primaries));
+  note_primaries(app);
   diag::sort_and_dedup(app.diagnostics);
 }
 

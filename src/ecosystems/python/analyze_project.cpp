@@ -72,10 +72,11 @@ bool declares_uv_workspace(const manifest::PyProject& p) { return p.tool && p.to
 
 /// Every dependency of the project's manifests other than pyproject.toml,
 /// appended in manifest order; also the first requires-python of an inline
-/// script.
+/// script. A Pipfile that is not TOML (a byte-order mark included, which
+/// TOML forbids) raises TS302 rather than losing its dependencies silently.
 std::optional<std::string> other_manifest_deps(const fileset::FileSet& files, std::string_view dir,
                                                const manifest::ProjectFiles& project_files,
-                                               std::vector<DeclaredDep>& deps) {
+                                               std::vector<DeclaredDep>& deps, std::vector<Diagnostic>& diagnostics) {
   manifest::requirements_project_deps(files, project_files.requirements, deps);
   std::optional<std::string> requires_python;
   for (const auto& path : project_files.inline_scripts) {
@@ -88,7 +89,9 @@ std::optional<std::string> other_manifest_deps(const fileset::FileSet& files, st
   const std::string pipfile = fileset::path_in(dir, "Pipfile");
   if (files.contains(pipfile)) {
     if (const auto text = files.read_str(pipfile)) {
-      auto pip = manifest::pipfile_deps(*text, pipfile);
+      std::string error;
+      auto pip = manifest::pipfile_deps(*text, pipfile, &error);
+      if (!error.empty()) diagnostics.push_back(diag::ts302(pipfile, error));
       deps.insert(deps.end(), std::make_move_iterator(pip.begin()), std::make_move_iterator(pip.end()));
     }
   }
@@ -107,6 +110,7 @@ bool has_plain_requirements_txt(const manifest::ProjectFiles& project_files) {
 }
 
 std::optional<frameworks::SetupPy> read_setup_py(const fileset::FileSet& files, std::string_view dir) {
+  if (!manifest::is_setup_script(files, dir)) return std::nullopt;
   std::string path = fileset::path_in(dir, "setup.py");
   const auto text = files.read_str(path);
   if (!text) return std::nullopt;
@@ -166,7 +170,7 @@ ProjectManifests read_manifests(const fileset::FileSet& files, std::string_view 
       out.deps = manifest::pyproject_deps(*out.pyproject, *path);
     }
   }
-  out.script_requires_python = other_manifest_deps(files, dir, out.files, out.deps);
+  out.script_requires_python = other_manifest_deps(files, dir, out.files, out.deps, out.diagnostics);
   stable_sort_records(out.deps, [](const DeclaredDep& a, const DeclaredDep& b) {
     return std::tie(a.name, a.source.path) < std::tie(b.name, b.source.path);
   });

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ecosystems/python/analyze_project.h"
+#include "ecosystems/python/manifest.h"
 
 namespace tessan::ecosystems::python {
 
@@ -36,7 +37,9 @@ std::set<std::string, std::less<>> project_dirs(const fileset::FileSet& files) {
   std::set<std::string, std::less<>> dirs = pyproject_dirs;
   for (std::string_view manifest : {"requirements.txt", "Pipfile", "setup.py"}) {
     for (auto& dir : files.dirs_with(manifest)) {
-      if (!claimed_by_pyproject(dir, pyproject_dirs)) dirs.insert(std::move(dir));
+      if (claimed_by_pyproject(dir, pyproject_dirs)) continue;
+      if (manifest == "setup.py" && !manifest::is_setup_script(files, dir)) continue;
+      dirs.insert(std::move(dir));
     }
   }
   if (dirs.empty()) {

@@ -73,6 +73,11 @@ struct PyProject {
 /// Lists the manifests of the directory `dir` ("" for the root).
 ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir);
 
+/// Whether `dir` + `/setup.py` is listed and is a project's setuptools
+/// script. Beside `__init__.py` it is a module of a package (a view named
+/// "setup", say), not a manifest.
+bool is_setup_script(const fileset::FileSet& files, std::string_view dir);
+
 /// Parses pyproject.toml, or describes the first syntax or type error.
 std::variant<PyProject, std::string> parse_pyproject(std::string_view text);
 

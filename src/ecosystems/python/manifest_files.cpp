@@ -39,13 +39,17 @@ bool has_script_block(std::string_view text) {
 
 }  // namespace
 
+bool is_setup_script(const fileset::FileSet& files, std::string_view dir) {
+  return files.contains(fileset::path_in(dir, "setup.py")) && !files.contains(fileset::path_in(dir, "__init__.py"));
+}
+
 ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir) {
   ProjectFiles out;
   static constexpr std::pair<std::string_view, std::string_view> kFixed[] = {
       {"pyproject.toml", "pyproject"}, {"setup.py", "setup-py"}, {"setup.cfg", "setup-cfg"}, {"Pipfile", "pipfile"}};
   for (const auto& [name, kind] : kFixed) {
     std::string path = fileset::path_in(dir, name);
-    if (!files.contains(path)) continue;
+    if (!files.contains(path) || (kind == "setup-py" && !is_setup_script(files, dir))) continue;
     if (kind == "pyproject") out.pyproject = path;
     out.manifests.push_back(model::ManifestRef{std::move(path), std::string(kind)});
   }

@@ -33,8 +33,10 @@ void requirements_deps_inner(const fileset::FileSet& files, std::string_view pat
 std::string normalize_relative_path(std::string_view path);
 
 /// The keys of [packages] ("project") and [dev-packages] ("dev"); nothing
-/// when the text is not TOML.
-std::vector<model::DeclaredDep> pipfile_deps(std::string_view text, std::string_view path);
+/// when the text is not TOML, and then `error`, when given, receives the
+/// TOML reader's description of the first error.
+std::vector<model::DeclaredDep> pipfile_deps(std::string_view text, std::string_view path,
+                                             std::string* error = nullptr);
 
 /// What a PEP 723 "script" block declares.
 struct InlineScript {

@@ -4,11 +4,14 @@
 
 namespace tessan::ecosystems::python::manifest {
 
-std::vector<model::DeclaredDep> pipfile_deps(std::string_view text, std::string_view path) {
+std::vector<model::DeclaredDep> pipfile_deps(std::string_view text, std::string_view path, std::string* error) {
   std::vector<model::DeclaredDep> out;
   const auto parsed = parse_toml(text);
   const TomlValue* root = std::get_if<TomlValue>(&parsed);
-  if (root == nullptr) return out;
+  if (root == nullptr) {
+    if (error) *error = std::get<std::string>(parsed);
+    return out;
+  }
   for (const auto& [section, group] : {std::pair{"packages", "project"}, std::pair{"dev-packages", "dev"}}) {
     const TomlValue* table = root->find(section);
     if (table == nullptr || !table->is_table()) continue;

@@ -6,6 +6,7 @@
 #include "ecosystems/python/manifest_other.h"
 #include "fileset/paths.h"
 #include "lib/text/utf8.h"
+#include "lib/unicode/properties.h"
 
 namespace tessan::ecosystems::python::manifest {
 
@@ -51,19 +52,47 @@ std::optional<std::string_view> include_of(std::string_view line) {
   return std::nullopt;
 }
 
-// The text with every backslash-newline continuation joined by one space.
+// The text with every backslash-newline continuation joined by one space;
+// the line end may be "\n" or "\r\n", as pip splits lines either way.
 std::string join_continuations(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += ' ';
-      ++i;
-    } else {
-      out += text[i];
+    if (text[i] == '\\') {
+      const size_t line_end = i + 1 < text.size() && text[i + 1] == '\r' ? i + 2 : i + 1;
+      if (line_end < text.size() && text[line_end] == '\n') {
+        out += ' ';
+        i = line_end;
+        continue;
+      }
     }
+    out += text[i];
   }
   return out;
+}
+
+// The line up to its comment: as in pip, a `#` at the start of the line or
+// after any white space begins one (`pkg#egg=x` keeps its `#`).
+std::string_view without_comment(std::string_view line) {
+  size_t pos = 0;
+  bool after_space = true;
+  while (pos < line.size()) {
+    const size_t here = pos;
+    const char32_t cp = text::decode_at(line, pos);
+    if (cp == U'#' && after_space) return line.substr(0, here);
+    after_space = unicode::is_white_space(cp);
+  }
+  return line;
+}
+
+// The requirement of a line without its per-requirement options (`--hash`,
+// `--config-settings`, ...): as in pip, the options start at the first word
+// after white space that begins with `-`.
+std::string_view without_options(std::string_view line) {
+  for (size_t i = 1; i < line.size(); ++i) {
+    if (line[i] == '-' && (line[i - 1] == ' ' || line[i - 1] == '\t')) return text::trim_white_space(line.substr(0, i));
+  }
+  return line;
 }
 
 }  // namespace
@@ -103,7 +132,8 @@ void requirements_deps_inner(const fileset::FileSet& files, std::string_view pat
   const std::string_view base_dir =
       slash == std::string::npos ? std::string_view() : std::string_view(normalized).substr(0, slash);
 
-  const std::string text = join_continuations(*content);
+  // pip reads requirement files with a leading byte-order mark.
+  const std::string text = join_continuations(text::without_bom(*content));
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -111,9 +141,8 @@ void requirements_deps_inner(const fileset::FileSet& files, std::string_view pat
     std::string_view line = std::string_view(text).substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (const size_t comment = line.find(" #"); comment != std::string_view::npos) line = line.substr(0, comment);
-    line = text::trim_white_space(line);
-    if (line.empty() || line.front() == '#') continue;
+    line = text::trim_white_space(without_comment(line));
+    if (line.empty()) continue;
 
     if (const auto include = include_of(line)) {
       requirements_deps_inner(files, fileset::path_in(base_dir, *include), depth + 1, out, visited);
@@ -121,7 +150,7 @@ void requirements_deps_inner(const fileset::FileSet& files, std::string_view pat
       if (const auto egg = egg_name(line)) {
         if (auto dep = declared(*egg, group, normalized)) out.push_back(std::move(*dep));
       }
-    } else if (auto dep = declared(line, group, normalized)) {
+    } else if (auto dep = declared(without_options(line), group, normalized)) {
       out.push_back(std::move(*dep));
     }
   }

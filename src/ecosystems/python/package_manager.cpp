@@ -14,6 +14,12 @@ const std::string* build_backend(const manifest::PyProject& p) {
   return &*p.build_system->build_backend;
 }
 
+/// A pyproject that declares nothing to install: only tool settings
+/// (`[tool.black]`, `[tool.ruff]`, ...) and perhaps a build system.
+bool declares_nothing(const manifest::PyProject& p) {
+  return !p.project && !p.dependency_groups && !(p.tool && p.tool->uv) && !has_poetry(p) && !has_pdm(p);
+}
+
 }  // namespace
 
 // The first rule that applies decides; the order of the code is the order of
@@ -35,8 +41,12 @@ std::string_view infer_package_manager(const manifest::PyProject* pyproject, con
     return "pipenv";
   }
   // Any other pyproject (parsed or not, hatchling, setuptools, ...) and
-  // PEP 723 scripts are taken as uv's.
-  if (files.pyproject || !files.inline_scripts.empty()) return "uv";
+  // PEP 723 scripts are taken as uv's, except that a pyproject holding only
+  // tool settings beside a requirement file leaves the dependencies, and so
+  // the installer, to that file.
+  const bool settings_beside_requirements =
+      pyproject && declares_nothing(*pyproject) && !files.requirements.empty();
+  if ((files.pyproject && !settings_beside_requirements) || !files.inline_scripts.empty()) return "uv";
   if (!files.requirements.empty()) return "pip";
   return "unknown";
 }

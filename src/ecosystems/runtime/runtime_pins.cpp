@@ -67,7 +67,9 @@ std::vector<std::string> ancestors_inclusive(std::string_view dir) {
 
 std::vector<std::string> version_values(std::string_view text) {
   std::vector<std::string> values;
-  for (std::string_view line : lines_of(text)) {
+  // pyenv and nvm accept a leading UTF-8 byte-order mark, as Windows editors
+  // write one.
+  for (std::string_view line : lines_of(text::without_bom(text))) {
     for (std::string_view word : words_of(before_comment(line))) values.emplace_back(word);
   }
   return values;
@@ -94,7 +96,8 @@ std::vector<RuntimePin> nearest_tool_versions(const fileset::FileSet& files, std
     if (!files.contains(candidate)) continue;
     const auto text = files.read_str(candidate);
     if (!text) return {};
-    for (std::string_view line : lines_of(*text)) {
+    // asdf, like the plain pin files, accepts a leading byte-order mark.
+    for (std::string_view line : lines_of(text::without_bom(*text))) {
       const std::vector<std::string_view> words = words_of(before_comment(line));
       if (words.empty() || std::find(tools.begin(), tools.end(), words.front()) == tools.end()) continue;
       std::vector<RuntimePin> pins;

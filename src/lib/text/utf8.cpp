@@ -146,6 +146,11 @@ std::string_view trim_white_space(std::string_view text) {
   return trim_white_space_end(trim_white_space_start(text));
 }
 
+std::string_view without_bom(std::string_view text) {
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  return text.starts_with(kBom) ? text.substr(kBom.size()) : text;
+}
+
 size_t count_chars(std::string_view text) {
   size_t n = 0;
   for (char c : text) {

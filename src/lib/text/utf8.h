@@ -27,6 +27,9 @@ std::string_view trim_white_space(std::string_view text);
 std::string_view trim_white_space_start(std::string_view text);
 std::string_view trim_white_space_end(std::string_view text);
 
+/// `text` without one leading UTF-8 byte-order mark (EF BB BF), if any.
+std::string_view without_bom(std::string_view text);
+
 /// Number of scalar values in valid UTF-8 `text`.
 size_t count_chars(std::string_view text);
 

@@ -10,10 +10,10 @@ namespace tessan::diag {
 namespace {
 
 TEST(Catalogue, HoldsEveryCodeOnceInOrderWithAValidSeverity) {
-  const std::vector<std::string_view> codes = {"TS100", "TS101", "TS102", "TS103", "TS104", "TS111", "TS112", "TS200",
-                                               "TS201", "TS202", "TS203", "TS300", "TS301", "TS306", "TS307", "TS308",
-                                               "TS400", "TS401", "TS402", "TS500", "TS501", "TS502", "TS503", "TS504",
-                                               "TS505", "TS700", "TS800", "TS801", "TS802"};
+  const std::vector<std::string_view> codes = {
+      "TS100", "TS101", "TS102", "TS103", "TS104", "TS111", "TS112", "TS200", "TS201", "TS202",
+      "TS203", "TS300", "TS301", "TS302", "TS306", "TS307", "TS308", "TS400", "TS401", "TS402",
+      "TS500", "TS501", "TS502", "TS503", "TS504", "TS505", "TS700", "TS800", "TS801", "TS802"};
   ASSERT_EQ(catalogue().size(), codes.size());
   const std::set<std::string_view> severities = {"info", "warning", "error"};
   for (size_t i = 0; i < codes.size(); ++i) {
@@ -67,6 +67,7 @@ TEST(Constructors, FillTheirTemplateWithTheCatalogueSeverityAndKeepThePath) {
       {ts201("p", "bad key"), "TS201", "error", "pyproject.toml is not valid TOML: bad key"},
       {ts203("p", "trailing comma"), "TS203", "warning",
        "Node manifest or workspace metadata could not be parsed: trailing comma"},
+      {ts302("p", "bad key"), "TS302", "warning", "Pipfile is not valid TOML: bad key"},
       {ts306("p", "poetry"), "TS306", "info", "non-uv package manager detected (poetry)"},
       {ts308("p", {"npm", "pnpm", "yarn"}), "TS308", "warning", "Node package manager is ambiguous: npm, pnpm, yarn"},
       {ts400("p", "packages/a"), "TS400", "error", "workspace member `packages/a` is missing a pyproject.toml"},

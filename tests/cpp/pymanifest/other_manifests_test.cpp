@@ -32,8 +32,18 @@ python_version = "3.12"
 }
 
 TEST(Pipfile, NotTomlOrWrongShapesGiveNothing) {
-  EXPECT_TRUE(pipfile_deps("[packages\nrequests = '*'", "Pipfile").empty());
-  EXPECT_TRUE(pipfile_deps("packages = ['requests']\ndev-packages = 1", "Pipfile").empty());
+  // Only a document that is not TOML has an error to report; a byte-order
+  // mark is one, since TOML forbids it.
+  const std::pair<std::string_view, bool> cases[] = {
+      {"[packages\nrequests = '*'", true},
+      {"\xEF\xBB\xBF[packages]\nrequests = '*'", true},
+      {"packages = ['requests']\ndev-packages = 1", false},
+  };
+  for (const auto& [text, is_error] : cases) {
+    std::string error;
+    EXPECT_TRUE(pipfile_deps(text, "Pipfile", &error).empty()) << text;
+    EXPECT_EQ(!error.empty(), is_error) << text;
+  }
 }
 
 TEST(InlineScript, ReadsTheScriptBlock) {

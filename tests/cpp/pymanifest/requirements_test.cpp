@@ -28,7 +28,7 @@ TEST(RequirementFiles, LinesCommentsAndOptions) {
   const std::string text =
       "# a comment\n"
       "flask>=2 # web\n"
-      "gunicorn>=21\t# tab: not a comment\n"
+      "gunicorn>=21\t# after a tab too\n"
       "celery\\\n"
       "  [redis]>=5\r\n"
       "\n"
@@ -45,7 +45,7 @@ TEST(RequirementFiles, LinesCommentsAndOptions) {
       "https://example.com/x.whl#egg=fromurl\n";
   const std::vector<Row> expected = {
       {"flask", ">=2", "project", "requirements.txt"},
-      {"gunicorn", ">=21\t# tab: not a comment", "project", "requirements.txt"},
+      {"gunicorn", ">=21", "project", "requirements.txt"},
       {"celery", ">=5", "project", "requirements.txt"},
       {"mypkg", "", "project", "requirements.txt"},
   };

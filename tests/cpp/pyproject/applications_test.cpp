@@ -89,7 +89,11 @@ TEST(PythonApplications, DeployTargetSuppliesConfidenceEvidenceAndEntrypoint) {
   EXPECT_TRUE(apps[0].technologies[0].evidence.empty());  // the target's (empty) evidence
   EXPECT_EQ(apps[0].technologies[1].evidence.size(), 1u);  // the project's
   EXPECT_FALSE(apps[0].entrypoint);
-  ASSERT_EQ(apps[0].diagnostics.size(), 1u);
+  // Two primary frameworks give one TS101; the repeated TS103 stays once.
+  ASSERT_EQ(apps[0].diagnostics.size(), 2u);
+  EXPECT_EQ(apps[0].diagnostics[0].message,
+            "multiple primary technologies detected in one application: fastapi, flask");
+  EXPECT_EQ(apps[0].diagnostics[1].code, "TS103");
 
   // A target found without any framework name from the dependencies still
   // names its framework; the first target with an entrypoint supplies it.

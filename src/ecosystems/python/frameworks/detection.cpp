@@ -38,6 +38,16 @@ model::Evidence dependency_evidence(const model::DeclaredDep& dep) {
                          diag::fill(kDependencyDetail, {dep.raw, dep.group})};
 }
 
+bool on_install_path(const model::DeclaredDep& dep, std::string_view package_manager) {
+  if (dep.group == "project" || dep.group == "poetry:main") return true;
+  return package_manager == "uv" && (dep.group == "dev" || dep.group == "group:dev");
+}
+
+bool any_on_install_path(std::span<const model::DeclaredDep> deps, std::string_view package_manager) {
+  return std::any_of(deps.begin(), deps.end(),
+                     [&](const model::DeclaredDep& d) { return on_install_path(d, package_manager); });
+}
+
 void Detection::merge(DetectorResult result) {
   if (result.framework) frameworks.push_back(std::move(*result.framework));
   auto append = [](auto& into, auto& from) {

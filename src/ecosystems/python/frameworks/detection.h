@@ -76,6 +76,16 @@ struct Detection {
 /// "dependency-declared" evidence for one declared dependency.
 model::Evidence dependency_evidence(const model::DeclaredDep& dep);
 
+/// Whether a plain install of the project brings `dep`: the project's own
+/// dependencies (`[project]`, non-development requirement files, Pipfile
+/// `[packages]`, and `[tool.poetry.dependencies]`, which both `poetry
+/// install` and `pip install .` install), and for uv also the groups uv
+/// installs by default.
+bool on_install_path(const model::DeclaredDep& dep, std::string_view package_manager);
+
+/// Whether some of `deps` is on the install path.
+bool any_on_install_path(std::span<const model::DeclaredDep> deps, std::string_view package_manager);
+
 /// Runs the Django, FastAPI and Flask detectors, in that order.
 Detection detect(const Context& context);
 

@@ -1,5 +1,5 @@
-// Django: a declared `django` dependency, or a `manage.py` that sets
-// DJANGO_SETTINGS_MODULE.
+// Django: a `django` dependency that a plain install brings, or a
+// `manage.py` that sets DJANGO_SETTINGS_MODULE.
 #pragma once
 
 #include "ecosystems/python/frameworks/detection.h"

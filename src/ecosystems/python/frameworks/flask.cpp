@@ -5,9 +5,13 @@ namespace tessan::ecosystems::python::frameworks::flask {
 DetectorResult detect(const Context& context) {
   DetectorResult result;
   const auto deps = context.dependencies.named("flask");
-  for (const auto& dep : deps) result.evidence.push_back(dependency_evidence(dep));
-  // A setup.py mention adds evidence but is not enough to name the framework.
-  if (!deps.empty()) result.framework = "flask";
+  // Only a dependency that a plain install brings names the framework: a
+  // library whose tests need Flask is not a Flask application. A setup.py
+  // mention adds evidence but is not enough either.
+  if (any_on_install_path(deps, context.package_manager)) {
+    result.framework = "flask";
+    for (const auto& dep : deps) result.evidence.push_back(dependency_evidence(dep));
+  }
   auto setup = context.setup_evidence({"flask"});
   result.evidence.insert(result.evidence.end(), setup.begin(), setup.end());
   return result;

@@ -1,4 +1,5 @@
-// Flask: a declared `flask` dependency. There is no marker file.
+// Flask: a `flask` dependency that a plain install brings. There is no
+// marker file.
 #pragma once
 
 #include "ecosystems/python/frameworks/detection.h"

@@ -1,7 +1,5 @@
 #include "ecosystems/python/frameworks/fastapi/detect.h"
 
-#include <algorithm>
-
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/deploy_target.h"
 
@@ -10,14 +8,6 @@ namespace tessan::ecosystems::python::frameworks::fastapi {
 namespace {
 
 constexpr std::string_view kFramework = "fastapi";
-
-/// A dependency is on the evident install path when a plain install of the
-/// project brings it: the project's own dependencies, and for uv also the
-/// groups uv installs by default.
-bool on_install_path(const model::DeclaredDep& dep, std::string_view package_manager) {
-  if (dep.group == "project") return true;
-  return package_manager == "uv" && (dep.group == "dev" || dep.group == "group:dev");
-}
 
 }  // namespace
 
@@ -33,9 +23,7 @@ DetectorResult detect(const Context& context) {
   result.evidence.insert(result.evidence.end(), setup.begin(), setup.end());
   if (!deps.empty()) result.framework = std::string(kFramework);
 
-  const bool on_path = std::any_of(deps.begin(), deps.end(), [&](const model::DeclaredDep& d) {
-    return on_install_path(d, context.package_manager);
-  });
+  const bool on_path = any_on_install_path(deps, context.package_manager);
   if (!deps.empty() && !on_path) {
     for (const auto& dep : deps) {
       result.diagnostics.push_back(diag::of("TS301", {kFramework, dep.group}, context.app_dir));
