@@ -76,7 +76,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   std::vector<ecosystems::python::Project> projects;
   if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint);
 
-  std::vector<model::Application> applications = ecosystems::assembly::applications(projects, node);
+  std::vector<model::Application> applications = ecosystems::assembly::applications(projects, node, &diagnostics);
 
   if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
 

@@ -85,9 +85,10 @@ std::vector<Application> python_applications(const std::vector<python::Project>&
 }  // namespace
 
 std::vector<Application> applications(const std::vector<python::Project>& projects,
-                                      const node::RawNodeDiscovery& node_discovery) {
+                                      const node::RawNodeDiscovery& node_discovery,
+                                      std::vector<model::Diagnostic>* notes) {
   std::vector<Application> apps = python_applications(projects);
-  merge_node_applications(apps, node_discovery);
+  merge_node_applications(apps, node_discovery, notes);
   // An application is something with a primary technology; a project that
   // only shows the language is not one.
   apps.erase(std::remove_if(apps.begin(), apps.end(), [](const Application& a) { return !has_primary(a); }),

@@ -10,8 +10,11 @@
 
 namespace tessan::ecosystems::assembly {
 
+/// The applications, in directory order. Notices about Node packages that
+/// make no application go to `notes`, when given.
 std::vector<model::Application> applications(const std::vector<python::Project>& projects,
-                                             const node::RawNodeDiscovery& node_discovery);
+                                             const node::RawNodeDiscovery& node_discovery,
+                                             std::vector<model::Diagnostic>* notes = nullptr);
 
 /// Whether any technology of `app` has the primary role: what makes it an
 /// application at all.

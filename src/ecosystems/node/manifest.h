@@ -22,6 +22,12 @@ struct PackageManifest {
   StringMap dev_dependencies;
   StringMap optional_dependencies;
   StringMap scripts;
+  /// `peerDependencies`, read without type reports: only the names matter,
+  /// to tell a plugin or adapter of a framework from an application.
+  StringMap peer_dependencies;
+  bool is_private = false;           ///< `"private": true`
+  bool declares_entry = false;       ///< has `exports`, `main` or `module`
+  bool declares_bin = false;         ///< has `bin`
   bool parsed = false;               ///< valid JSON with an object at the root
   bool declares_workspaces = false;  ///< the root has a `workspaces` key
 };
