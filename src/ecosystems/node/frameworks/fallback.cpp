@@ -20,13 +20,15 @@ Fallback detect_fallback(const PackageManifest& manifest, const PackageFiles& fi
                 (is_published(manifest) && !manifest.scripts.contains("start"));
   if (out.library || standalone_vite || !manifest.scripts.contains("build")) return out;
   if (std::any_of(map.begin(), map.end(), [](const auto& s) { return leads(s.second); })) return out;
+  bool has_ui = false;
   for (const auto& [name, entry] : map) {
-    // A UI library only a published package develops against is its own.
-    if (entry.kind == "ui" && !serves_library(manifest, name, *entry.evidence.begin(), false)) {
-      out.primaries.push_back(name);
-    }
+    if (entry.kind != "ui") continue;
+    has_ui = true;
+    // A UI library only a published package develops against is its own,
+    // and its index.html a demonstration page.
+    if (!serves_library(manifest, name, *entry.evidence.begin(), false)) out.primaries.push_back(name);
   }
-  if (out.primaries.empty() && files.index_html) {
+  if (!has_ui && files.index_html) {
     add_signal(map, "static-site", "static-site", "marker:" + *files.index_html);
     add_signal(map, "static-site", "static-site", "script:build");
     out.primaries.emplace_back("static-site");
