@@ -77,9 +77,12 @@ void read_publication(const json::Value& root, PackageManifest& manifest) {
   manifest.declares_bin = bin != nullptr && !bin->is_null();
   const json::Value* peers = root.find("peerDependencies");
   if (peers != nullptr && peers->is_object()) {
+    manifest.peer_names.reserve(peers->members().size());
     for (const json::Value::Member& member : peers->members()) {
-      if (member.value.is_string()) manifest.peer_dependencies.emplace(member.key, member.value.text());
+      std::string& name = manifest.peer_names.emplace_back(member.key);
+      for (char& c : name) c = text::ascii_lower(c);
     }
+    std::sort(manifest.peer_names.begin(), manifest.peer_names.end());
   }
 }
 

@@ -22,9 +22,10 @@ struct PackageManifest {
   StringMap dev_dependencies;
   StringMap optional_dependencies;
   StringMap scripts;
-  /// `peerDependencies`, read without type reports: only the names matter,
-  /// to tell a plugin or adapter of a framework from an application.
-  StringMap peer_dependencies;
+  /// The names in `peerDependencies`, ASCII lower-cased and sorted, read
+  /// without type reports: they tell a plugin or adapter of a framework
+  /// from an application.
+  std::vector<std::string> peer_names;
   bool is_private = false;           ///< `"private": true`
   bool declares_entry = false;       ///< has `exports`, `main` or `module`
   bool declares_bin = false;         ///< has `bin`

@@ -1,8 +1,9 @@
 #include "ecosystems/node/frameworks/frameworks.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
-#include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::node::frameworks {
 namespace {
@@ -152,8 +153,8 @@ void detect(const PackageManifest& manifest, const PackageFiles& files, SignalMa
 bool is_published(const PackageManifest& manifest) { return !manifest.is_private && manifest.declares_entry; }
 
 bool is_peer(const PackageManifest& manifest, std::string_view package) {
-  return std::any_of(manifest.peer_dependencies.begin(), manifest.peer_dependencies.end(),
-                     [&](const auto& entry) { return text::ascii_iequals(entry.first, package); });
+  // The table's packages are written in lower case, like the peer names.
+  return std::binary_search(manifest.peer_names.begin(), manifest.peer_names.end(), package);
 }
 
 bool serves_library(const PackageManifest& manifest, std::string_view package, std::string_view evidence,
@@ -164,14 +165,18 @@ bool serves_library(const PackageManifest& manifest, std::string_view package, s
 }
 
 bool peers_on_known_technology(const PackageManifest& manifest) {
-  if (manifest.peer_dependencies.empty()) return false;
-  for (const Row& row : kRows) {
-    if (row.kind == "dev-tool") continue;
-    bool found = false;
-    for_each_word(row.packages, [&](std::string_view package) { found = found || is_peer(manifest, package); });
-    if (found) return true;
-  }
-  return false;
+  if (manifest.peer_names.empty()) return false;
+  // One pass over the peers, however many a package declares, each looked
+  // up among the table's packages (all written in lower case).
+  static const std::set<std::string, std::less<>> known = [] {
+    std::set<std::string, std::less<>> names;
+    for (const Row& row : kRows) {
+      if (row.kind != "dev-tool") for_each_word(row.packages, [&](std::string_view p) { names.emplace(p); });
+    }
+    return names;
+  }();
+  return std::any_of(manifest.peer_names.begin(), manifest.peer_names.end(),
+                     [](const std::string& name) { return known.contains(name); });
 }
 
 void mark_outranked(SignalMap& map) {
