@@ -105,12 +105,29 @@ def test_angular_core_without_angular_json_is_not_an_application():
     ("two-servers", {"dependencies": {"express": "^4", "koa": "^2"}}, [], ["express", "koa"], []),
 ])
 def test_one_technology_leads_where_one_builds_on_the_other(case, manifest, files, leads, supports):
-    result = analyze({"package.json": {"private": True, **manifest}, **{f: "" for f in files}})
+    manifest = {"private": True, "scripts": {"build": "b", "start": "s"}, **manifest}
+    result = analyze({"package.json": manifest, **{f: "" for f in files}})
     [app] = result.applications
     assert [name for name, _, _ in leading(app)] == leads
     servers = [t.name for t in app.technologies if t.kind == "server-framework" and t.role == "supporting"]
     assert servers == supports
     assert [d.code for d in app.diagnostics] == (["TS101"] if len(leads) > 1 else [])
+    # Only an application a server leads is started through its start script.
+    server_leads = case in ("nest-on-fastify", "two-servers")
+    assert [name for name, _ in scripts(app)] == (["build", "start"] if server_leads else ["build"])
+
+
+def test_storybook_only_ever_supports():
+    files = {"package.json": {"private": True, "dependencies": {"react": "^19"},
+                              "devDependencies": {"storybook": "^8.4.0", "vite": "^6"},
+                              "scripts": {"build": "vite build", "build-storybook": "storybook build"}},
+             "index.html": ""}
+    [app] = analyze(files).applications
+    assert leading(app) == [("vite", "build-tool", "high")]
+    assert [(t.kind, t.role) for t in app.technologies if t.name == "storybook"] == [("dev-tool", "supporting")]
+    del files["index.html"]
+    [app] = analyze(files).applications
+    assert leading(app) == [("react", "ui-framework", "low")]
 
 
 # Packages that extend a framework rather than deploy it, and their
