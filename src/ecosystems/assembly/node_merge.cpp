@@ -167,8 +167,6 @@ void merge_package(Application& app, const RawNodePackage& package, bool has_fra
   diag::sort_and_dedup(app.diagnostics);
 }
 
-}  // namespace
-
 /// A notice for a package that could be deployable and is left out: it
 /// builds or starts, and is neither a library, a command-line tool nor a
 /// workspace root (whose scripts run its members').
@@ -179,6 +177,8 @@ void notice_left_out(const RawNodePackage& package, const std::set<std::string_v
   if (!package.scripts.contains(script)) return;
   notes.push_back(diag::ts105(package.dir, package.name.value_or(package.manifest_path), script));
 }
+
+}  // namespace
 
 void merge_node_applications(std::vector<Application>& applications, const node::RawNodeDiscovery& node_discovery,
                              std::vector<model::Diagnostic>* notes) {
