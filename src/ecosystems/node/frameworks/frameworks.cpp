@@ -34,7 +34,9 @@ struct Row {
 // "server-framework" (an HTTP server framework: primary unless outranked),
 // "ui" (a UI library: supporting, or the fallback primary of a package that
 // builds without a framework), "dev-tool" (supporting only). A configuration
-// file alone never makes a signal: only the dependency does.
+// file alone never makes a signal: only the dependency does. Beside these
+// rows: the languages, "vite" ("build-tool"), "inertia" ("integration"), and
+// "static-site" (kind "static-site"), the fallback for a bare index.html.
 constexpr Row kRows[] = {
     {"astro", "framework", "astro", "astro.config"},
     {"nextjs", "framework", "next", "next.config"},
