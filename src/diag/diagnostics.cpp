@@ -14,6 +14,7 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"TS102", "info", "project manifests found, but no supported application was detected"},
       {"TS103", "error", "{} dependency declared but no app object found"},
       {"TS104", "info", "APIRouter usage found but no FastAPI app (router-only)"},
+      {"TS105", "info", "Node package `{}` has a `{}` script but no known framework; it is not reported as an application"},
       {"TS111", "info",
        "entrypoint {} is resolvable statically but not discoverable by runtime conventions; suggest adding "
        "`[tool.fastapi] entrypoint = \"{0}\"` to pyproject.toml"},
@@ -104,6 +105,9 @@ std::string join(const std::vector<std::string>& names) {
 Diagnostic ts101(std::string path, const std::vector<std::string>& names) {
   const std::string joined = join(names);
   return of("TS101", {joined}, std::move(path));
+}
+Diagnostic ts105(std::string path, std::string_view package, std::string_view script) {
+  return of("TS105", {package, script}, std::move(path));
 }
 Diagnostic ts111(std::string path, std::string_view entrypoint) { return of("TS111", {entrypoint}, std::move(path)); }
 Diagnostic ts112(std::string path, std::string_view entrypoint) { return of("TS112", {entrypoint}, std::move(path)); }

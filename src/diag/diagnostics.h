@@ -44,6 +44,7 @@ Diagnostic of(std::string_view code, const std::vector<std::string_view>& args,
 
 // One constructor per templated code; each stores `path` as present.
 Diagnostic ts101(std::string path, const std::vector<std::string>& names);
+Diagnostic ts105(std::string path, std::string_view package, std::string_view script);
 Diagnostic ts111(std::string path, std::string_view entrypoint);
 Diagnostic ts112(std::string path, std::string_view entrypoint);
 Diagnostic ts200(std::string path, std::string_view message, Span span);

@@ -77,7 +77,8 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint);
 
   const ecosystems::assembly::PointedAt pointed{scan_origin, filter};
-  std::vector<model::Application> applications = ecosystems::assembly::applications(projects, node, pointed);
+  std::vector<model::Application> applications =
+      ecosystems::assembly::applications(projects, node, pointed, &diagnostics);
 
   if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
 

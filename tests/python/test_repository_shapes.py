@@ -289,7 +289,6 @@ def test_framework_monorepo_fixtures_are_members_not_applications(tmp_path):
         assert not (set(MONOREPO_FIXTURES) - {fixture}) & set(app_dirs(inside))
 
 
-@pytest.mark.xfail(reason="needs adapter/library rules", strict=False)
 def test_framework_monorepo_yields_exactly_its_example_apps(tmp_path):
     write_tree(tmp_path, MONOREPO)
     scanned, _ = both(tmp_path)

@@ -88,9 +88,15 @@ std::vector<Application> python_applications(const std::vector<python::Project>&
 }  // namespace
 
 std::vector<Application> applications(const std::vector<python::Project>& projects,
-                                      const node::RawNodeDiscovery& node_discovery, const PointedAt& pointed) {
+                                      const node::RawNodeDiscovery& node_discovery, const PointedAt& pointed,
+                                      std::vector<model::Diagnostic>* notes) {
   std::vector<Application> apps = python_applications(projects);
-  merge_node_applications(apps, node_discovery);
+  // A package in test code that makes no application is no one's concern:
+  // it gets no notice either, unless the caller pointed at it.
+  std::vector<model::Diagnostic> package_notes;
+  merge_node_applications(apps, node_discovery, notes ? &package_notes : nullptr);
+  for (auto& note : package_notes)
+    if (!note.path || !in_test_code(*note.path, pointed)) notes->push_back(std::move(note));
   // An application is something with a primary technology; a project that
   // only shows the language is not one. Nor is a test fixture, unless the
   // caller pointed at it.

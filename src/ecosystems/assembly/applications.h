@@ -11,11 +11,13 @@
 
 namespace tessan::ecosystems::assembly {
 
-/// Python projects and Node packages as applications. A project in test
-/// code is one only when `pointed` points into it.
+/// The applications, in directory order. A project in test code is one only
+/// when `pointed` points into it. Notices about Node packages that make no
+/// application go to `notes`, when given.
 std::vector<model::Application> applications(const std::vector<python::Project>& projects,
                                              const node::RawNodeDiscovery& node_discovery,
-                                             const PointedAt& pointed = {});
+                                             const PointedAt& pointed = {},
+                                             std::vector<model::Diagnostic>* notes = nullptr);
 
 /// Whether any technology of `app` has the primary role: what makes it an
 /// application at all.

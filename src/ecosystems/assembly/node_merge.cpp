@@ -1,11 +1,12 @@
 // Merging Node packages into the applications list: a package joins the
 // application of its directory (a Python one, or one made by an earlier
-// package), or makes a new one when it shows a framework or a standalone
-// Vite setup.
+// package), or makes a new one when it shows a framework, a standalone
+// Vite setup or a fallback (a UI library or index.html it builds).
 #include "ecosystems/assembly/node_merge.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/applications.h"
@@ -23,12 +24,21 @@ using node::RawTechnologySignal;
 /// packages add applications.
 using ApplicationIndex = std::map<std::string, size_t, std::less<>>;
 
+/// Whether the signal makes its package an application of its own.
+bool leads(const RawTechnologySignal& signal) {
+  return (signal.kind == "framework" || signal.kind == "server-framework") && !signal.outranked;
+}
+
+/// Whether the package makes an application without a framework.
+bool stands_alone(const RawNodePackage& package) { return package.vite.standalone || !package.fallback.empty(); }
+
 /// The application of the package's directory, made when the package shows
-/// a framework or a standalone Vite app; null when the package is ignored.
+/// a framework, a standalone Vite app or a fallback; null when the package
+/// is ignored.
 Application* application_for(std::vector<Application>& applications, ApplicationIndex& index,
                              const RawNodePackage& package, bool has_framework) {
   if (auto found = index.find(package.dir); found != index.end()) return &applications[found->second];
-  if (!has_framework && !package.vite.standalone) return nullptr;
+  if (!has_framework && !stands_alone(package)) return nullptr;
   Application app;
   app.application_dir = package.dir;
   app.name = package.name;
@@ -52,8 +62,11 @@ void add_signal_technologies(Application& app, const RawNodePackage& package, bo
     t.name = signal.name == "solid-js" ? "solid" : signal.name;
     t.kind = signal.kind == "ui" ? "ui-framework" : signal.kind;
     bool standalone_vite = signal.name == "vite" && package.vite.standalone && !has_framework && !held_primary;
-    t.role = signal.kind == "framework" || standalone_vite ? "primary" : "supporting";
-    t.confidence = "high";
+    // The fallback is empty whenever the package has a framework.
+    bool fallback = !held_primary && std::find(package.fallback.begin(), package.fallback.end(), signal.name) !=
+                                         package.fallback.end();
+    t.role = leads(signal) || standalone_vite || fallback ? "primary" : "supporting";
+    t.confidence = fallback ? "low" : "high";
     t.evidence = node_signal_evidence(signal.evidence, package.manifest_path);
     merge_technology(app.technologies, std::move(t));
   }
@@ -89,11 +102,11 @@ void add_cross_inertia(Application& app, const RawNodePackage& package) {
   merge_technology(app.technologies, std::move(t));
 }
 
-void add_build_script(Application& app, const RawNodePackage& package) {
-  auto found = package.scripts.find("build");
+void add_script(Application& app, const RawNodePackage& package, const std::string& name) {
+  auto found = package.scripts.find(name);
   if (found == package.scripts.end()) return;
   model::BuildScript script;
-  script.name = "build";
+  script.name = name;
   script.command = found->second;
   if (package.package_manager) {
     script.package_manager = package.package_manager->name;
@@ -129,13 +142,18 @@ void rebuild_evidence(Application& app) {
 void merge_package(Application& app, const RawNodePackage& package, bool has_framework) {
   bool held_primary = has_primary(app);
   app.node = node_info(package);
-  if (package.name && (!app.name || (!held_primary && (has_framework || package.vite.standalone)))) {
+  if (package.name && (!app.name || (!held_primary && (has_framework || stands_alone(package))))) {
     app.name = package.name;
   }
   add_signal_technologies(app, package, has_framework, held_primary);
   add_cross_inertia(app, package);
   app.dependencies.push_back(node_dependency_set(package));
-  add_build_script(app, package);
+  add_script(app, package, "build");
+  // A server is started, not only built: its `start` script says how.
+  bool server = std::any_of(package.signals.begin(), package.signals.end(), [](const RawTechnologySignal& s) {
+    return s.kind == "server-framework" && leads(s);
+  });
+  if (server) add_script(app, package, "start");
   if (package.package_manager_candidates.size() >= 2) {
     app.diagnostics.push_back(diag::ts308(package.dir, package.package_manager_candidates));
   }
@@ -145,16 +163,33 @@ void merge_package(Application& app, const RawNodePackage& package, bool has_fra
   diag::sort_and_dedup(app.diagnostics);
 }
 
+/// A notice for a package that could be deployable and is left out: it
+/// builds or starts, and is neither a library, a command-line tool nor a
+/// workspace root (whose scripts run its members').
+void notice_left_out(const RawNodePackage& package, const std::set<std::string_view>& workspace_roots,
+                     std::vector<model::Diagnostic>& notes) {
+  if (package.library || package.declares_workspaces || workspace_roots.contains(package.dir)) return;
+  const char* script = package.scripts.contains("build") ? "build" : "start";
+  if (!package.scripts.contains(script)) return;
+  notes.push_back(diag::ts105(package.dir, package.name.value_or(package.manifest_path), script));
+}
+
 }  // namespace
 
-void merge_node_applications(std::vector<Application>& applications, const node::RawNodeDiscovery& node_discovery) {
+void merge_node_applications(std::vector<Application>& applications, const node::RawNodeDiscovery& node_discovery,
+                             std::vector<model::Diagnostic>* notes) {
   ApplicationIndex index;
   for (size_t i = 0; i < applications.size(); ++i) index.emplace(applications[i].application_dir, i);
+  std::set<std::string_view> workspace_roots;
+  for (const node::RawNodeWorkspace& workspace : node_discovery.workspaces) workspace_roots.insert(workspace.dir);
   for (const RawNodePackage& package : node_discovery.packages) {
-    bool has_framework = std::any_of(package.signals.begin(), package.signals.end(),
-                                     [](const RawTechnologySignal& s) { return s.kind == "framework"; });
+    bool has_framework = std::any_of(package.signals.begin(), package.signals.end(), leads);
     Application* app = application_for(applications, index, package, has_framework);
-    if (app) merge_package(*app, package, has_framework);
+    if (app) {
+      merge_package(*app, package, has_framework);
+    } else if (notes) {
+      notice_left_out(package, workspace_roots, *notes);
+    }
   }
 }
 

@@ -10,8 +10,10 @@ namespace tessan::ecosystems::assembly {
 
 /// Processes every package of `node_discovery` against `applications`
 /// (initially the Python applications): merges a package into the
-/// application of its directory or appends a new one.
+/// application of its directory or appends a new one. A package left out
+/// that builds or starts adds a notice to `notes`, when given.
 void merge_node_applications(std::vector<model::Application>& applications,
-                             const node::RawNodeDiscovery& node_discovery);
+                             const node::RawNodeDiscovery& node_discovery,
+                             std::vector<model::Diagnostic>* notes = nullptr);
 
 }  // namespace tessan::ecosystems::assembly

@@ -152,6 +152,8 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
   package.signals = std::move(signals.signals);
   package.vite = std::move(signals.vite);
   package.inertia = std::move(signals.inertia);
+  package.fallback = std::move(signals.fallback);
+  package.library = signals.library;
 
   package.name = manifest.name;
   package.requires_node = manifest.requires_node;

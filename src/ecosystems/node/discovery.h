@@ -29,6 +29,10 @@ struct RawTechnologySignal {
   std::string name;
   std::string kind;
   std::vector<std::string> evidence;
+  /// Another signal of the package builds on this one or serves it (a
+  /// meta-framework over the server it runs on), or the server is only a
+  /// development dependency: it supports and never leads.
+  bool outranked = false;
 };
 
 struct RawLanguageSignals {
@@ -73,6 +77,15 @@ struct RawNodePackage {
   StringMap dev_dependencies;
   StringMap optional_dependencies;
   StringMap scripts;
+  /// What stands in for a framework in a package that has a `build` script
+  /// and no framework: its UI libraries, or "static-site" for a bare
+  /// index.html. Empty when the package has a framework or is a library.
+  std::vector<std::string> fallback;
+  /// Shaped like a library or a command-line tool: a peer dependency on a
+  /// known technology, a `bin`, or published (not private, with an entry
+  /// point) without a `start` script. Such a package gets no fallback and
+  /// no notice; its framework signals, already refined, still count.
+  bool library = false;
   bool parsed = false;
   bool declares_workspaces = false;
 };

@@ -62,6 +62,30 @@ void read_workspaces(const json::Value& root, std::string_view path, PackageMani
   }
 }
 
+// The fields that tell a published library or a command-line tool from an
+// application. They only refine the signals, so a value of an unexpected
+// type is taken as absent without a report (npm itself reads `private` as a
+// boolean and the others by presence).
+void read_publication(const json::Value& root, PackageManifest& manifest) {
+  const json::Value* is_private = root.find("private");
+  manifest.is_private = is_private != nullptr && is_private->is_bool() && is_private->as_bool();
+  for (std::string_view key : {"exports", "main", "module"}) {
+    const json::Value* value = root.find(key);
+    if (value != nullptr && !value->is_null()) manifest.declares_entry = true;
+  }
+  const json::Value* bin = root.find("bin");
+  manifest.declares_bin = bin != nullptr && !bin->is_null();
+  const json::Value* peers = root.find("peerDependencies");
+  if (peers != nullptr && peers->is_object()) {
+    manifest.peer_names.reserve(peers->members().size());
+    for (const json::Value::Member& member : peers->members()) {
+      std::string& name = manifest.peer_names.emplace_back(member.key);
+      for (char& c : name) c = text::ascii_lower(c);
+    }
+    std::sort(manifest.peer_names.begin(), manifest.peer_names.end());
+  }
+}
+
 }  // namespace
 
 RawNodeParseError raw_error(std::string_view path, std::string_view message) {
@@ -123,6 +147,7 @@ PackageManifest parse_package_json(std::string_view path, std::string_view text,
   manifest.optional_dependencies = string_map(root, "optionalDependencies", path, errors);
   manifest.scripts = string_map(root, "scripts", path, errors);
   read_workspaces(root, path, manifest, errors);
+  read_publication(root, manifest);
   manifest.parsed = true;
   return manifest;
 }

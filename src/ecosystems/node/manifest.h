@@ -22,6 +22,13 @@ struct PackageManifest {
   StringMap dev_dependencies;
   StringMap optional_dependencies;
   StringMap scripts;
+  /// The names in `peerDependencies`, ASCII lower-cased and sorted, read
+  /// without type reports: they tell a plugin or adapter of a framework
+  /// from an application.
+  std::vector<std::string> peer_names;
+  bool is_private = false;           ///< `"private": true`
+  bool declares_entry = false;       ///< has `exports`, `main` or `module`
+  bool declares_bin = false;         ///< has `bin`
   bool parsed = false;               ///< valid JSON with an object at the root
   bool declares_workspaces = false;  ///< the root has a `workspaces` key
 };

@@ -11,9 +11,10 @@ namespace {
 
 TEST(Catalogue, HoldsEveryCodeOnceInOrderWithAValidSeverity) {
   const std::vector<std::string_view> codes = {
-      "TS100", "TS101", "TS102", "TS103", "TS104", "TS111", "TS112", "TS200", "TS201", "TS202",
-      "TS203", "TS300", "TS301", "TS302", "TS306", "TS307", "TS308", "TS400", "TS401", "TS402",
-      "TS500", "TS501", "TS502", "TS503", "TS504", "TS505", "TS700", "TS800", "TS801", "TS802"};
+      "TS100", "TS101", "TS102", "TS103", "TS104", "TS105", "TS111", "TS112", "TS200", "TS201",
+      "TS202", "TS203", "TS300", "TS301", "TS302", "TS306", "TS307", "TS308", "TS400", "TS401",
+      "TS402", "TS500", "TS501", "TS502", "TS503", "TS504", "TS505", "TS700", "TS800", "TS801",
+      "TS802"};
   ASSERT_EQ(catalogue().size(), codes.size());
   const std::set<std::string_view> severities = {"info", "warning", "error"};
   for (size_t i = 0; i < codes.size(); ++i) {
@@ -58,6 +59,8 @@ TEST(Constructors, FillTheirTemplateWithTheCatalogueSeverityAndKeepThePath) {
       {ts101("p", {"fastapi", "flask"}), "TS101", "warning",
        "multiple primary technologies detected in one application: fastapi, flask"},
       {ts101("p", {"django"}), "TS101", "warning", "multiple primary technologies detected in one application: django"},
+      {ts105("p", "api", "start"), "TS105", "info",
+       "Node package `api` has a `start` script but no known framework; it is not reported as an application"},
       {ts111("p", "app.main:app"), "TS111", "info",
        "entrypoint app.main:app is resolvable statically but not discoverable by runtime conventions; suggest "
        "adding `[tool.fastapi] entrypoint = \"app.main:app\"` to pyproject.toml"},

@@ -77,7 +77,9 @@ TEST(Signals, DependencyLookupIgnoresCaseKeepsSpellingAndPrefersDependencies) {
 
 TEST(Signals, LookalikePackagesMakeNoSignal) {
   auto out = collect({.dependencies = {{"react-dom", "18"}, {"next-auth", "4"}, {"@vitejs/plugin-react", "4"},
-                                       {"preact", "10"}, {"@remix-run/react", "2"}}});
+                                       {"preact-render-to-string", "6"}, {"@remix-run/react", "2"},
+                                       {"express-session", "1"}, {"@angular/common", "19"}, {"koa-router", "13"},
+                                       {"@nestjs/common", "11"}, {"@docusaurus/preset-classic", "3"}}});
   EXPECT_TRUE(out.signals.empty());
 }
 

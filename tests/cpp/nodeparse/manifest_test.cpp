@@ -118,6 +118,37 @@ TEST(PackageJson, FieldTypeErrorsAreReportedInFieldOrderAndTheRestIsRead) {
   EXPECT_FALSE(m.declares_workspaces);
 }
 
+struct PublicationCase {
+  std::string_view text;
+  bool is_private;
+  bool declares_entry;
+  bool declares_bin;
+  std::vector<std::string> peer_names;
+};
+
+TEST(PackageJson, PublicationFieldsAreReadQuietly) {
+  const PublicationCase cases[] = {
+      {R"({})", false, false, false, {}},
+      {R"({"private": true, "main": "i.js", "bin": "cli.js"})", true, true, true, {}},
+      // npm reads `private` as a boolean; a null entry point is none.
+      {R"({"private": "true", "main": null, "bin": null})", false, false, false, {}},
+      {R"({"private": false, "exports": {".": "./x.js"}, "bin": {"x": "x.js"}})", false, true, true, {}},
+      {R"({"module": "x.mjs"})", false, true, false, {}},
+      // Names only, lower-cased and sorted, whatever the values.
+      {R"({"peerDependencies": {"React": "^19", "@sveltejs/kit": 2, "next": "15"}})", false, false, false,
+       {"@sveltejs/kit", "next", "react"}},
+      {R"({"peerDependencies": ["react"]})", false, false, false, {}},
+  };
+  for (const auto& c : cases) {
+    Read r = read(c.text);
+    EXPECT_TRUE(r.errors.empty()) << c.text;
+    EXPECT_EQ(r.manifest.is_private, c.is_private) << c.text;
+    EXPECT_EQ(r.manifest.declares_entry, c.declares_entry) << c.text;
+    EXPECT_EQ(r.manifest.declares_bin, c.declares_bin) << c.text;
+    EXPECT_EQ(r.manifest.peer_names, c.peer_names) << c.text;
+  }
+}
+
 TEST(PackageJson, NullNameAndLastRepeatedKey) {
   const Read r = read(R"({"name": null, "packageManager": "npm@1", "packageManager": null,
                           "engines": {"node": 18, "node": "20"}})");

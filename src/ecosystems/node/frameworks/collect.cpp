@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "ecosystems/node/frameworks/fallback.h"
 #include "ecosystems/node/frameworks/frameworks.h"
 #include "ecosystems/node/frameworks/inertia.h"
 #include "ecosystems/node/frameworks/languages.h"
-#include "ecosystems/node/frameworks/tanstack_start.h"
 #include "ecosystems/node/frameworks/vite.h"
 
 namespace tessan::ecosystems::node::frameworks {
@@ -13,12 +13,15 @@ namespace tessan::ecosystems::node::frameworks {
 PackageSignals collect_signals(const PackageManifest& manifest, const PackageFiles& files) {
   PackageSignals out;
   SignalMap map;
-  detect(manifest, map);
-  tanstack_start::detect(manifest, map);
+  detect(manifest, files, map);
+  mark_outranked(map);
   out.languages = detect_languages(manifest, files, map);
   out.config_files = config_files(files);
   out.vite = detect_vite(manifest, files, out.config_files, map);
   out.inertia = detect_inertia(manifest, map);
+  Fallback fallback = detect_fallback(manifest, files, out.vite.standalone, map);
+  out.library = fallback.library;
+  out.fallback = std::move(fallback.primaries);
   out.signals = classify_technologies(std::move(map));
   return out;
 }

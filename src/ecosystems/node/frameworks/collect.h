@@ -12,6 +12,8 @@ struct PackageSignals {
   std::vector<RawTechnologySignal> signals;  ///< in name order
   RawViteSignals vite;
   RawInertiaSignals inertia;
+  std::vector<std::string> fallback;  ///< see `RawNodePackage::fallback`
+  bool library = false;               ///< see `RawNodePackage::library`
 };
 
 /// Reads only the manifest and file names, never file contents.

@@ -55,7 +55,8 @@ std::vector<RawTechnologySignal> classify_technologies(const SignalMap& map) {
   std::vector<RawTechnologySignal> out;
   out.reserve(map.size());
   for (const auto& [name, entry] : map) {
-    out.push_back(RawTechnologySignal{name, entry.kind, {entry.evidence.begin(), entry.evidence.end()}});
+    out.push_back(
+        RawTechnologySignal{name, entry.kind, {entry.evidence.begin(), entry.evidence.end()}, entry.outranked});
   }
   return out;
 }
@@ -64,7 +65,7 @@ std::vector<RawTechnologySignal> classify_technologies(SignalMap&& map) {
   std::vector<RawTechnologySignal> out;
   out.reserve(map.size());
   for (auto& [name, entry] : map) {
-    RawTechnologySignal signal{name, std::move(entry.kind), {}};
+    RawTechnologySignal signal{name, std::move(entry.kind), {}, entry.outranked};
     signal.evidence.reserve(entry.evidence.size());
     // Extracting a node frees its text for moving; the set is dropped after.
     while (!entry.evidence.empty()) {

@@ -18,6 +18,7 @@ namespace tessan::ecosystems::node::frameworks {
 struct SignalEntry {
   std::string kind;
   std::set<std::string, std::less<>> evidence;
+  bool outranked = false;  ///< see `RawTechnologySignal::outranked`
 };
 
 /// Signals by name.
