@@ -1,5 +1,7 @@
 #include "ecosystems/python/frameworks/fastapi/deploy_target.h"
 
+#include <algorithm>
+
 #include "diag/diagnostics.h"
 #include "ecosystems/python/manifest.h"
 
@@ -62,7 +64,11 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
     allow_entrypoint_scripts(files, context.dir, entrypoint);
     auto outcome = validate_entrypoint(files, context.dir, entrypoint, source);
     if (auto* resolution = std::get_if<Resolution>(&outcome)) {
-      found = std::move(*resolution);
+      // Without a FastAPI dependency, a name that is no FastAPI app or
+      // factory belongs to another framework (or none): it adds no FastAPI.
+      const bool looks_like_app = std::none_of(resolution->diagnostics.begin(), resolution->diagnostics.end(),
+                                               [](const model::Diagnostic& d) { return d.code == "TS505"; });
+      if (declared || looks_like_app) found = std::move(*resolution);
     } else {
       append(result.diagnostics, std::get<std::vector<model::Diagnostic>>(outcome));
     }
