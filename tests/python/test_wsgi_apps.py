@@ -245,6 +245,8 @@ FLASK_PROJECT = {**FLASK_REQ, "app.py": FLASK_APP + "def helper():\n    pass\n"}
     [
         # The option is checked for the framework the project has; no FastAPI appears.
         (FLASK_PROJECT, "app:app", ("flask", "wsgi", "app:app", "hint"), None),
+        # A module alone, as the Flask command line accepts it.
+        (FLASK_PROJECT, "app", ("flask", "wsgi", "app:app", "hint"), None),
         (FLASK_PROJECT, "app:helper", ("flask", "wsgi", "app:app", "inferred"),
          ("TS507", "entrypoint `app:helper` does not name a Flask application object")),
         (FLASK_PROJECT, "app:nothing", ("flask", "wsgi", "app:app", "inferred"), ("TS504", None)),
@@ -254,7 +256,7 @@ FLASK_PROJECT = {**FLASK_REQ, "app.py": FLASK_APP + "def helper():\n    pass\n"}
         (django_tree(), "site1.settings:WSGI_APPLICATION", ("django", "wsgi", "site1.wsgi:application", "inferred"),
          ("TS507", "entrypoint `site1.settings:WSGI_APPLICATION` does not name a Django application object")),
     ],
-    ids=["flask-app", "flask-not-an-app", "flask-unbound", "flask-no-module", "django-asgi", "django-text"],
+    ids=["flask-app", "flask-module", "flask-not-an-app", "flask-unbound", "flask-no-module", "django-asgi", "django-text"],
 )
 def test_entrypoint_option_is_validated_per_framework(tmp_path, tree, entrypoint, expected, diagnostic):
     write_tree(tmp_path, tree)

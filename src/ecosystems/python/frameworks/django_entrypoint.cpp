@@ -117,7 +117,10 @@ class Resolver {
     std::optional<std::string> settings;
     std::string root;
     if (manage) {
-      if (const auto text = files_.read_str(manage->path)) settings = settings_default(*text);
+      const auto text = files_.read_str(manage->path);
+      // An inventory's manage.py not uploaded yet decides on a later call.
+      if (!text && files_.is_pending(manage->path)) return std::nullopt;
+      if (text) settings = settings_default(*text);
       root = manage->root;
     }
     if (!settings) {

@@ -60,6 +60,10 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
   if (!declared && files.is_virtual() && !context.entrypoint && !configured) return;
 
   std::optional<Resolution> found;
+  // Without a FastAPI dependency, why a name did not validate as a FastAPI
+  // app matters only when the project turns out to have one; otherwise the
+  // name is for another framework's detector to judge.
+  std::vector<model::Diagnostic> undeclared_failures;
   auto validate = [&](const std::string& entrypoint, std::string_view source) {
     allow_entrypoint_scripts(files, context.dir, entrypoint);
     auto outcome = validate_entrypoint(files, context.dir, entrypoint, source);
@@ -70,15 +74,17 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
                                                [](const model::Diagnostic& d) { return d.code == "TS505"; });
       if (declared || looks_like_app) found = std::move(*resolution);
     } else {
-      append(result.diagnostics, std::get<std::vector<model::Diagnostic>>(outcome));
+      append(declared ? result.diagnostics : undeclared_failures, std::get<std::vector<model::Diagnostic>>(outcome));
     }
   };
   if (context.entrypoint) validate(*context.entrypoint, "hint");
   if (!found && configured) validate(**configured, "tool-fastapi");
 
   bool router_seen = false;
+  bool search_saw_fastapi = false;
   if (!found) {
     SearchOutcome search = resolve_project(files, context.dir);
+    search_saw_fastapi = search.fastapi_seen;
     // A disk search of a project that neither declares FastAPI nor has a
     // module importing it learnt nothing about FastAPI: its conventional-file
     // evidence and syntax errors would only misdescribe another framework's
@@ -90,6 +96,7 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
     found = std::move(search.resolution);
     router_seen = search.router_seen;
   }
+  if (found || search_saw_fastapi) append(result.diagnostics, undeclared_failures);
 
   if (!found) {
     if (declared) {
