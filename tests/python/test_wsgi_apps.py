@@ -44,6 +44,9 @@ def test_fixture_entrypoint_through_scan_and_the_loop(name):
     outcome = drive_tree(FIXTURES / name)
     assert entry_of(outcome.result) == tuple(expected)
     assert_matches_scan(FIXTURES / name, outcome)
+    requested = {r for batch in outcome.batches for r in batch}
+    if name == "flask_flaskenv":
+        assert (".flaskenv", "application configuration", 30) in requested
 
 
 FLASK_REQ = {"requirements.txt": "flask\n"}
