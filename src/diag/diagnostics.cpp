@@ -40,6 +40,9 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"TS503", "error", "entrypoint module `{}` not found under any computed import root"},
       {"TS504", "error", "entrypoint attribute in `{}` not found at module level"},
       {"TS505", "warning", "entrypoint attribute `{}` exists but does not look like an app object"},
+      {"TS506", "warning", "{} application found but its entrypoint could not be resolved: {}"},
+      {"TS507", "warning", "entrypoint `{}` does not name a {} application object"},
+      {"TS508", "warning", "FLASK_APP `{}` names no importable Flask application: {}"},
       {"TS700", "warning", "contradictory Python version pins: {}"},
       {"TS800", "error", "scan root is unavailable: {}"},
       {"TS801", "warning", "filesystem entry was omitted: {}"},
@@ -125,6 +128,15 @@ Diagnostic ts308(std::string path, const std::vector<std::string>& candidates) {
 Diagnostic ts400(std::string path, std::string_view member) { return of("TS400", {member}, std::move(path)); }
 Diagnostic ts402(std::string path, std::string_view glob) { return of("TS402", {glob}, std::move(path)); }
 Diagnostic ts505(std::string path, std::string_view attribute) { return of("TS505", {attribute}, std::move(path)); }
+Diagnostic ts506(std::string path, std::string_view framework, std::string_view looked_for) {
+  return of("TS506", {framework, looked_for}, std::move(path));
+}
+Diagnostic ts507(std::string path, std::string_view entrypoint, std::string_view framework) {
+  return of("TS507", {entrypoint, framework}, std::move(path));
+}
+Diagnostic ts508(std::string path, std::string_view value, std::string_view reason) {
+  return of("TS508", {value, reason}, std::move(path));
+}
 Diagnostic ts700(std::string path, std::string_view detail) { return of("TS700", {detail}, std::move(path)); }
 Diagnostic ts800(std::string path, std::string_view issue) { return of("TS800", {issue}, std::move(path)); }
 Diagnostic ts801(std::string path, std::string_view issue) { return of("TS801", {issue}, std::move(path)); }

@@ -76,11 +76,14 @@ struct Technology {
 
 struct Entrypoint {
   static constexpr std::string_view kName = "Entrypoint";
-  std::string kind;
+  std::string kind;  ///< "asgi" (FastAPI, a Django ASGI_APPLICATION) or "wsgi" (Flask, Django)
   std::string module;
   std::string attribute;
   bool is_factory = false;
   std::string import_root;
+  /// "hint" (the caller's option), "tool-fastapi" (`[tool.fastapi]`),
+  /// "flask-app" (FLASK_APP in `.flaskenv`) or "inferred" (found by search
+  /// or from Django's settings).
   std::string source;
   std::string as_string;
   static constexpr auto fields() {

@@ -84,6 +84,8 @@ def test_one_priority_class_per_answer_then_complete():
     assert seen == [
         [("pyproject.toml", "application manifest", 10)],
         [(".python-version", "runtime metadata", 20)],
+        # Read for inline script metadata, as on disk.
+        [("app.py", "script discovery hint", 40)],
     ]
 
 

@@ -16,32 +16,18 @@ TREES = sorted(p for p in (FIXTURES / "python").iterdir() if p.is_dir()) + sorte
     p for p in (FIXTURES / "node" / "repos").iterdir() if p.is_dir()
 )
 
-# A caller that wants what scan finds hints every Python file: FastAPI
-# detection switches script discovery on, and only hinted scripts are then
-# requested (without hints no app object can be found in an inventory).
+# A caller may also hint every Python file; the findings must not change.
 ALL_SCRIPTS = {"script_patterns": ["*.py"]}
 
-# Fixtures whose findings differ between scan and a completed analyze
-# because of the request rules, with the reason.
-EXPECTED_DIFFERENCES = {
-    # A top-level .py file is read for inline script metadata, but analyze
-    # requests a script only when something allows it, so the metadata of
-    # serve.py is seen by scan alone.
-    "pep723_script": "scripts are requested only when allowed",
-}
 
-
+@pytest.mark.parametrize("hinted", [False, True], ids=["no-hints", "all-scripts"])
 @pytest.mark.parametrize("root", TREES, ids=lambda p: p.name)
-def test_loop_converges_and_matches_scan(root):
-    outcome = request_loop.drive_tree(root, hints=ALL_SCRIPTS)
+def test_loop_converges_and_matches_scan(root, hinted):
+    outcome = request_loop.drive_tree(root, **({"hints": ALL_SCRIPTS} if hinted else {}))
     # One class per answer: never more calls than classes plus one, unless a
     # class needed more than one batch.
     assert outcome.calls <= 6 + sum(len(b) >= 16 for b in outcome.batches)
-    if root.name in EXPECTED_DIFFERENCES:
-        with pytest.raises(AssertionError):
-            request_loop.assert_matches_scan(root, outcome)
-    else:
-        request_loop.assert_matches_scan(root, outcome)
+    request_loop.assert_matches_scan(root, outcome)
 
 
 MONOREPO = {
@@ -68,7 +54,7 @@ MONOREPO = {
 
 def test_loop_on_a_tree_with_ignore_files_pruning_and_several_classes(tmp_path):
     write_tree(tmp_path, MONOREPO)
-    outcome = request_loop.drive_tree(tmp_path, hints=ALL_SCRIPTS)
+    outcome = request_loop.drive_tree(tmp_path)
     classes = [sorted({p for _path, _reason, p in batch}) for batch in outcome.batches if batch]
     assert classes[0] == [0]
     assert [c[0] for c in classes] == sorted(c[0] for c in classes)

@@ -36,9 +36,10 @@ EXPECTED = {
     "requirements_app_package": (".", "web.app:app", ".", "inferred", False, "medium", ["TS111"]),
 }
 
-# Hint patterns a caller may send: every Python file, or only the names the
-# search looks for.
+# Hint patterns a caller may send: none, every Python file, or only the names
+# the search looks for.
 HINTS = {
+    "none": None,
     "all": {"script_patterns": ["*.py"]},
     "conventional": {"script_patterns": ["main.py", "app.py", "api.py", "__init__.py"]},
 }
@@ -79,18 +80,35 @@ def test_fixture_resolves_its_entrypoint(name):
 @pytest.mark.parametrize("hints", sorted(HINTS))
 @pytest.mark.parametrize("name", NAMES)
 def test_analyze_loop_agrees_with_scan(name, hints):
-    outcome = drive_tree(FIXTURES / name, hints=HINTS[hints])
+    options = {"hints": HINTS[hints]} if HINTS[hints] else {}
+    outcome = drive_tree(FIXTURES / name, **options)
     assert_matches_scan(FIXTURES / name, outcome)
     assert outcome.result.completeness == "complete"
 
 
-def test_without_hints_an_inventory_cannot_see_the_app():
-    # Scripts are uploaded only when hinted or named; the search then finds
-    # nothing, and says so.
-    outcome = drive_tree(FIXTURES / "docs_first_steps")
+def test_without_hints_the_search_requests_its_own_candidates(tmp_path):
+    # The conventional files and every package's candidates are requested as
+    # script hints; a script the search never reads is not.
+    write_tree(
+        tmp_path,
+        {
+            "pyproject.toml": PYPROJECT,
+            "app/__init__.py": "",
+            "app/main.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+            "app/models.py": "",
+            "lib/util.py": "",
+        },
+    )
+    files, available = list_tree(tmp_path)
+    first = tessan.analyze(files, {"pyproject.toml": available["pyproject.toml"]})
+    assert [(r.path, r.reason, r.priority) for r in first.file_requests] == [
+        ("app/__init__.py", "script discovery hint", 40),
+        ("app/main.py", "script discovery hint", 40),
+    ]
+    outcome = drive_tree(tmp_path)
     app = fastapi_app(outcome.result)
-    assert app.entrypoint is None
-    assert [d.code for d in app.diagnostics] == ["TS103"]
+    assert (app.entrypoint.as_string, app.entrypoint.source, app.diagnostics) == ("app.main:app", "inferred", [])
+    assert_matches_scan(tmp_path, outcome)
 
 
 def test_hinted_scripts_are_requested_as_script_discovery_hints():
@@ -201,3 +219,49 @@ def test_syntax_error_spans_count_characters(tmp_path):
     assert (error.path, error.severity) == ("main.py", "error")
     assert (error.span.start_line, error.span.start_col, error.span.end_line, error.span.end_col) == (1, 9, 1, 10)
     assert json.loads(tessan.scan(str(tmp_path)).to_json())["applications"][0]["entrypoint"]["as_string"] == "main:app"
+
+
+LIBRARY = {
+    "pyproject.toml": PYPROJECT,
+    "mylib/__init__.py": "",
+    "mylib/core.py": "def f():\n    pass\n",
+}
+TEST_APP = "from fastapi import FastAPI\napp = FastAPI()\n"
+
+
+@pytest.mark.parametrize("tests_dir", ["tests", "test", "src/tests"])
+def test_test_packages_are_not_searched_for_the_app(tmp_path, tests_dir):
+    write_tree(tmp_path, {**LIBRARY, f"{tests_dir}/__init__.py": "", f"{tests_dir}/main.py": TEST_APP})
+    app = fastapi_app(tessan.scan(str(tmp_path)))
+    assert app.entrypoint is None
+    assert [d.code for d in app.diagnostics] == ["TS103"]
+    assert_matches_scan(tmp_path, drive_tree(tmp_path))
+    # A caller that names the test app still reaches it.
+    module = tests_dir.removeprefix("src/").replace("/", ".") + ".main:app"
+    app = fastapi_app(tessan.scan(str(tmp_path), entrypoint=module))
+    assert (app.entrypoint.as_string, app.entrypoint.source) == (module, "hint")
+
+
+def test_tool_table_reaches_a_test_package(tmp_path):
+    pyproject = PYPROJECT + '[tool.fastapi]\nentrypoint = "tests.main:app"\n'
+    write_tree(tmp_path, {**LIBRARY, "pyproject.toml": pyproject, "tests/__init__.py": "", "tests/main.py": TEST_APP})
+    app = fastapi_app(tessan.scan(str(tmp_path)))
+    assert (app.entrypoint.as_string, app.entrypoint.source) == ("tests.main:app", "tool-fastapi")
+
+
+@pytest.mark.parametrize(
+    "source",
+    [
+        "import fastapi.routing\napp = fastapi.FastAPI()\n",
+        "try:\n    from fastapi import FastAPI\nexcept ImportError:\n    FastAPI = None\napp = FastAPI()\n",
+    ],
+    ids=["submodule-import", "guarded-import"],
+)
+def test_import_forms_that_bind_fastapi(tmp_path, source):
+    write_tree(tmp_path, {"pyproject.toml": PYPROJECT, "main.py": source})
+    app = fastapi_app(tessan.scan(str(tmp_path)))
+    assert (app.entrypoint.as_string, app.diagnostics) == ("main:app", [])
+    # The option naming it raises no "does not look like an app object".
+    app = fastapi_app(tessan.scan(str(tmp_path), entrypoint="main:app"))
+    assert (app.entrypoint.source, app.diagnostics) == ("hint", [])
+    assert_matches_scan(tmp_path, drive_tree(tmp_path))

@@ -124,7 +124,8 @@ def test_python_and_node_in_one_directory_merge_into_one_application():
     assert app.name == "svc"
     assert [(t.name, t.role) for t in app.technologies if t.role == "primary"] == [
         ("django", "primary"), ("nextjs", "primary")]
-    assert [(d.code, d.path) for d in app.diagnostics] == [("TS101", ".")]
+    # The empty manage.py names no settings: Django's entrypoint is unknown.
+    assert [(d.code, d.path) for d in app.diagnostics] == [("TS101", "."), ("TS506", ".")]
     assert [s.ecosystem for s in app.dependencies] == ["node", "python"]
     assert app.python is not None and app.node is not None
     assert app.build_scripts[0].argv == ["next", "build"]

@@ -15,19 +15,10 @@ FIXTURES = pathlib.Path(__file__).parent / "fixtures" / "python"
 NAMES = sorted(p.name for p in FIXTURES.iterdir() if p.is_dir())
 
 
-# A PEP 723 script is a plain `.py` file, which the request protocol never
-# asks for unless the FastAPI search allows it; a caller learns of its
-# metadata only by sending it unasked (see the test below).
-LOOP_NAMES = [n for n in NAMES if n != "pep723_script"]
-
-# The FastAPI app search reads only the modules a caller agrees to upload:
-# these hint patterns let the loop see the ones a disk scan reads.
-SCRIPT_HINTS = {"script_patterns": ["*.py"]}
-
-
-@pytest.mark.parametrize("name", LOOP_NAMES)
+@pytest.mark.parametrize("name", NAMES)
 def test_analyze_loop_converges_to_scan(name):
-    outcome = drive_tree(FIXTURES / name, hints=SCRIPT_HINTS)
+    # No hints: the module requests every script a disk scan reads.
+    outcome = drive_tree(FIXTURES / name)
     assert_matches_scan(FIXTURES / name, outcome)
     assert outcome.result.completeness == "complete"
 
@@ -136,7 +127,8 @@ def test_hostile_manifests_end_in_silence_or_their_diagnostic(tmp_path, name):
     for result in (tessan.scan(str(tmp_path)), tessan.analyze(files, available)):
         doc = json.loads(result.to_json())
         codes = {d["code"] for d in doc["diagnostics"]}
-        assert codes <= {"TS102", "TS201", "TS202", "TS302", "TS306"}, codes
+        # TS506: a Flask requirement without any module holding the app.
+        assert codes <= {"TS102", "TS201", "TS202", "TS302", "TS306", "TS506"}, codes
         assert ("TS201" in codes) == (name == "pyproject_deeply_nested")
         assert ("TS302" in codes) == (name == "pipfile_not_toml")
         [app] = doc["applications"] or [None]
@@ -153,4 +145,19 @@ def test_requirements_file_of_100k_lines(tmp_path):
     assert len(declared) == 100_000
     assert (declared[0].name, declared[50_000].name, declared[-1].specifier) == ("django", "flask", ">=2")
     assert [t.name for t in app.technologies] == ["django", "flask", "python"]
-    assert [d.code for d in app.diagnostics] == ["TS101"]
+    # Neither framework's entrypoint is in this tree.
+    assert [d.code for d in app.diagnostics] == ["TS101", "TS506", "TS506"]
+
+
+
+def test_inline_script_metadata_is_requested_from_the_project_directory_only():
+    script = b"# /// script\n# requires-python = '>=3.12'\n# dependencies = ['flask']\n# ///\nprint(1)\n"
+    files = inventory(["serve.py", "tools/other.py"])
+    first = tessan.analyze(files)
+    assert [(r.path, r.reason, r.priority) for r in first.file_requests] == [("serve.py", "script discovery hint", 40)]
+    result = tessan.analyze(files, {"serve.py": script})
+    assert result.status == "complete"
+    (app,) = result.applications
+    (deps,) = app.dependencies
+    assert (deps.package_manager, [d.name for d in deps.declared]) == ("uv", ["flask"])
+    assert app.python.requires_python == ">=3.12"

@@ -63,6 +63,9 @@ ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir) 
   for (std::string_view path : below) {
     const std::string_view rel = relative_to(dir, path);
     if (rel.find('/') != std::string_view::npos || !rel.ends_with(".py")) continue;
+    // An inventory's caller uploads a script only when it is allowed; a disk
+    // read needs no permission.
+    files.allow_script(std::string(path));
     const auto text = files.read_str(path);
     if (!text || !has_script_block(*text)) continue;
     out.manifests.push_back(model::ManifestRef{std::string(path), "inline-script"});

@@ -18,7 +18,7 @@ struct AnalysisCase {
   Names apps;
   Names factories;
   bool uses_router = false;
-  bool imports_fastapi = true;
+  bool imports_package = true;
 };
 
 TEST(AnalyzeModule, FindsAppsAndFactories) {
@@ -35,8 +35,13 @@ TEST(AnalyzeModule, FindsAppsAndFactories) {
       {"another package's FastAPI", "from starlette import FastAPI\napp = FastAPI()\n", {}, {}, false, false},
       {"relative fastapi module", "from .fastapi import FastAPI\napp = FastAPI()\n", {}, {}, false, false},
       {"deeper attribute chain", "import fastapi\napp = fastapi.applications.FastAPI()\n", {}, {}},
-      {"submodule import is not the package", "import fastapi.routing\napp = fastapi.FastAPI()\n", {}, {}, false,
-       false},
+      {"submodule import binds the package", "import fastapi.routing\napp = fastapi.FastAPI()\n", {"app"}, {}},
+      {"aliased submodule is not the package", "import fastapi.routing as fastapi\napp = fastapi.FastAPI()\n", {}, {}},
+      {"import guarded by try",
+       "try:\n    from fastapi import FastAPI\nexcept ImportError:\n    FastAPI = None\napp = FastAPI()\n", {"app"}, {}},
+      {"module import in an except handler",
+       "try:\n    import ujson\nexcept ImportError:\n    import fastapi as fa\nfinally:\n    pass\napi = fa.FastAPI()\n",
+       {"api"}, {}},
       {"not a call", "from fastapi import FastAPI\napp = FastAPI\n", {}, {}},
       {"subscripted call", "from fastapi import FastAPI\napp = FastAPI[int]()\n", {}, {}},
       {"tuple target", "from fastapi import FastAPI\napp, other = FastAPI(), 1\n", {}, {}},
@@ -61,7 +66,7 @@ TEST(AnalyzeModule, FindsAppsAndFactories) {
     EXPECT_EQ(a.apps, c.apps) << c.label;
     EXPECT_EQ(a.factories, c.factories) << c.label;
     EXPECT_EQ(a.uses_router, c.uses_router) << c.label;
-    EXPECT_EQ(a.imports_fastapi, c.imports_fastapi) << c.label;
+    EXPECT_EQ(a.imports_package, c.imports_package) << c.label;
     EXPECT_TRUE(a.syntax_errors.empty()) << c.label;
   }
 }
@@ -94,11 +99,12 @@ TEST(AnalyzeModule, BoundNamesIncludeConditionalBindings) {
       "def f():\n    local = 1\n"
       "class K:\n    attr = 1\n"
       "x += 1\n");
-  for (const char* name : {"os", "os.path", "j", "z", "w", "C", "v", "app", "e1", "e2", "t1", "t2", "t3", "t4", "deep",
+  for (const char* name : {"os", "j", "z", "w", "C", "v", "app", "e1", "e2", "t1", "t2", "t3", "t4", "deep",
                            "f", "K"}) {
     EXPECT_TRUE(a.bound_names.contains(name)) << name;
   }
-  for (const char* name : {"json", "y", "loop_var", "in_loop", "in_with", "fh", "local", "attr", "x"}) {
+  // `import os.path` binds `os` alone.
+  for (const char* name : {"os.path", "json", "y", "loop_var", "in_loop", "in_with", "fh", "local", "attr", "x"}) {
     EXPECT_FALSE(a.bound_names.contains(name)) << name;
   }
 }

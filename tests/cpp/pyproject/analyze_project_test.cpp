@@ -53,7 +53,9 @@ TEST(AnalyzeProject, PyprojectShapes) {
       {"wrong type", "[project]\ndependencies = \"flask\"\n", true, {}},
   };
   for (const auto& c : cases) {
-    const Project p = analyze({{"pyproject.toml", c.pyproject}, {"requirements.txt", "flask\n"}});
+    const Project p = analyze({{"pyproject.toml", c.pyproject},
+                               {"requirements.txt", "flask\n"},
+                               {"app.py", "from flask import Flask\napp = Flask(__name__)\n"}});
     EXPECT_EQ(p.is_application, c.is_application) << c.label;
     if (c.label == "not TOML" || c.label == "wrong type") {
       // The reader's own wording follows the code; only the code, path and
@@ -199,7 +201,8 @@ TEST(AnalyzeProject, DependenciesSortedByNameThenSourceWithEveryManifest) {
        {"svc/requirements-dev.txt", "pytest\nblack\n"},
        {"svc/Pipfile", "[packages]\nFlask = \"*\"\n[dev-packages]\nblack = \"*\"\n"},
        {"svc/setup.py", "setup(install_requires=['Django>=4', \"flask\"])\n"},
-       {"svc/tool.py", "# /// script\n# dependencies = [\"requests\"]\n# ///\n"}},
+       {"svc/tool.py", "# /// script\n# dependencies = [\"requests\"]\n# ///\n"},
+       {"svc/wsgi.py", "import flask\napplication = flask.Flask(__name__)\n"}},
       "svc");
   std::vector<std::string> got;
   for (const auto& d : p.dependencies->declared) got.push_back(d.name + " " + d.source.path + " " + d.group);
@@ -241,8 +244,14 @@ TEST(AnalyzeProject, SeveralFrameworksAreNamedTogether) {
   EXPECT_EQ(p.frameworks, (std::vector<std::string>{"django", "fastapi", "flask"}));
   ASSERT_EQ(p.deploy_targets.size(), 1u);
   EXPECT_EQ(p.deploy_targets[0].confidence, "medium");
-  EXPECT_EQ(messages(p), (std::vector<std::string>{
-                             "TS101@.: multiple primary technologies detected in one application: django, fastapi, flask"}));
+  EXPECT_EQ(messages(p),
+            (std::vector<std::string>{
+                "TS101@.: multiple primary technologies detected in one application: django, fastapi, flask",
+                "TS506@.: Django application found but its entrypoint could not be resolved: no "
+                "DJANGO_SETTINGS_MODULE default in manage.py or in the wsgi.py or asgi.py of a top-level package",
+                "TS506@.: Flask application found but its entrypoint could not be resolved: no Flask instance or "
+                "create_app/make_app factory in wsgi.py, app.py, or the __init__.py, app.py or wsgi.py of a "
+                "top-level package (also under src/)"}));
 }
 
 }  // namespace

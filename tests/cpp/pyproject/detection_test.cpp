@@ -183,7 +183,10 @@ TEST(Detection, RunsDjangoFastapiFlaskInOrderAndMergesEverything) {
   std::vector<std::string> raws;
   for (const auto& e : detection.evidence) raws.push_back(e.detail);
   EXPECT_EQ(raws, (std::vector<std::string>{"django in `project`", "fastapi in `optional:api`", "flask in `project`"}));
-  EXPECT_EQ(detection.diagnostics.size(), 2u);  // TS301, TS307
+  // TS506 (Django: no settings), TS301, TS307, TS506 (Flask: no module), in detector order.
+  std::vector<std::string> codes;
+  for (const auto& d : detection.diagnostics) codes.push_back(d.code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"TS506", "TS301", "TS307", "TS506"}));
 }
 
 }  // namespace

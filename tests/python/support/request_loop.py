@@ -10,9 +10,10 @@ contents until `status` is "complete".
     outcome = drive_tree(path)              # list the tree, run the loop
     assert_matches_scan(path, outcome)      # same findings as scan(path)
 
-Pass `hints={"script_patterns": [...]}` through to `analyze` to let the
-module request scripts: without hints a FastAPI app object is never found
-in an inventory, while `scan` reads every candidate module.
+No hints are needed to reach `scan`'s findings: the module requests every
+script it would read on disk (entrypoint candidates, files checked for
+inline script metadata). `hints={"script_patterns": [...]}` passed through
+to `analyze` adds the matching scripts on top.
 
 `drive` checks the protocol on every call: at most one priority class per
 answer, batches within their caps, no request for a path already answered,

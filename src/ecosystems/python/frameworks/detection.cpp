@@ -12,6 +12,20 @@ namespace tessan::ecosystems::python::frameworks {
 namespace {
 constexpr std::string_view kDependencyDetail = "{} in `{}`";
 constexpr std::string_view kSetupDetail = "setup.py mentions {} (string scan; not executed)";
+
+/// The caller's entrypoint option is validated by the detector of each
+/// framework the project has; when none took it and none said why, it names
+/// nothing any of them serves.
+void check_entrypoint_taken(const Context& context, Detection& detection) {
+  const bool taken = std::any_of(detection.deploy_targets.begin(), detection.deploy_targets.end(),
+                                 [](const DeployTarget& t) { return t.entrypoint && t.entrypoint->source == "hint"; });
+  const bool explained = std::any_of(detection.diagnostics.begin(), detection.diagnostics.end(), [](const auto& d) {
+    return d.code == "TS503" || d.code == "TS504" || d.code == "TS507";
+  });
+  if (!taken && !explained) {
+    detection.diagnostics.push_back(diag::ts507(context.app_dir, *context.entrypoint, "FastAPI, Flask or Django"));
+  }
+}
 }  // namespace
 
 std::span<const model::DeclaredDep> DependencyLookup::named(std::string_view name) const {
@@ -63,6 +77,7 @@ Detection detect(const Context& context) {
   detection.merge(django::detect(context));
   detection.merge(fastapi::detect(context));
   detection.merge(flask::detect(context));
+  if (context.entrypoint) check_entrypoint_taken(context, detection);
   return detection;
 }
 

@@ -1,5 +1,7 @@
 #include "ecosystems/python/frameworks/django.h"
 
+#include "ecosystems/python/frameworks/django_entrypoint.h"
+
 namespace tessan::ecosystems::python::frameworks::django {
 
 namespace {
@@ -30,6 +32,7 @@ DetectorResult detect(const Context& context) {
 
   auto setup = context.setup_evidence({"django"});
   result.evidence.insert(result.evidence.end(), setup.begin(), setup.end());
+  if (result.framework) add_deploy_target(context, result);
   return result;
 }
 

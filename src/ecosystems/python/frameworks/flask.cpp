@@ -1,5 +1,7 @@
 #include "ecosystems/python/frameworks/flask.h"
 
+#include "ecosystems/python/frameworks/flask_entrypoint.h"
+
 namespace tessan::ecosystems::python::frameworks::flask {
 
 DetectorResult detect(const Context& context) {
@@ -14,6 +16,7 @@ DetectorResult detect(const Context& context) {
   }
   auto setup = context.setup_evidence({"flask"});
   result.evidence.insert(result.evidence.end(), setup.begin(), setup.end());
+  if (result.framework) add_deploy_target(context, result);
   return result;
 }
 

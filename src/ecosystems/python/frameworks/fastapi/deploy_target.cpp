@@ -1,5 +1,7 @@
 #include "ecosystems/python/frameworks/fastapi/deploy_target.h"
 
+#include <algorithm>
+
 #include "diag/diagnostics.h"
 #include "ecosystems/python/manifest.h"
 
@@ -58,21 +60,31 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
   if (!declared && files.is_virtual() && !context.entrypoint && !configured) return;
 
   std::optional<Resolution> found;
+  // Without a FastAPI dependency, why a name did not validate as a FastAPI
+  // app matters only when the project turns out to have one; otherwise the
+  // name is for another framework's detector to judge.
+  std::vector<model::Diagnostic> undeclared_failures;
   auto validate = [&](const std::string& entrypoint, std::string_view source) {
     allow_entrypoint_scripts(files, context.dir, entrypoint);
     auto outcome = validate_entrypoint(files, context.dir, entrypoint, source);
     if (auto* resolution = std::get_if<Resolution>(&outcome)) {
-      found = std::move(*resolution);
+      // Without a FastAPI dependency, a name that is no FastAPI app or
+      // factory belongs to another framework (or none): it adds no FastAPI.
+      const bool looks_like_app = std::none_of(resolution->diagnostics.begin(), resolution->diagnostics.end(),
+                                               [](const model::Diagnostic& d) { return d.code == "TS505"; });
+      if (declared || looks_like_app) found = std::move(*resolution);
     } else {
-      append(result.diagnostics, std::get<std::vector<model::Diagnostic>>(outcome));
+      append(declared ? result.diagnostics : undeclared_failures, std::get<std::vector<model::Diagnostic>>(outcome));
     }
   };
   if (context.entrypoint) validate(*context.entrypoint, "hint");
   if (!found && configured) validate(**configured, "tool-fastapi");
 
   bool router_seen = false;
+  bool search_saw_fastapi = false;
   if (!found) {
     SearchOutcome search = resolve_project(files, context.dir);
+    search_saw_fastapi = search.fastapi_seen;
     // A disk search of a project that neither declares FastAPI nor has a
     // module importing it learnt nothing about FastAPI: its conventional-file
     // evidence and syntax errors would only misdescribe another framework's
@@ -84,6 +96,7 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
     found = std::move(search.resolution);
     router_seen = search.router_seen;
   }
+  if (found || search_saw_fastapi) append(result.diagnostics, undeclared_failures);
 
   if (!found) {
     if (declared) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ecosystems/python/frameworks/fastapi/entrypoint_module.h"
+#include "ecosystems/python/modules/module_paths.h"
 #include "fileset/file_set.h"
 #include "model/records.h"
 
@@ -48,16 +49,8 @@ struct SearchOutcome {
   bool fastapi_seen = false;  ///< some module read imports `fastapi`
 };
 
-/// A module's dotted name and the directory it is importable from.
-struct ModuleLocation {
-  std::string module;       ///< empty when the path names no importable module
-  std::string import_root;  ///< "." for the scan root
-};
-
-/// The module name of `relative` (a `.py` path relative to `dir`) and its
-/// import root: the module grows leftwards through directories that hold an
-/// `__init__.py`, and stops at the first that does not.
-ModuleLocation module_location(const fileset::FileSet& files, std::string_view dir, std::string_view relative);
+using modules::module_location;
+using modules::ModuleLocation;
 
 /// The app of one analysed module, if it has one: an app instance, else
 /// (for a package `__init__.py`) an app re-exported one level deep, else a
@@ -65,17 +58,8 @@ ModuleLocation module_location(const fileset::FileSet& files, std::string_view d
 std::optional<Resolution> find_app(const fileset::FileSet& files, std::string_view dir, std::string_view relative,
                                    const ModuleAnalysis& analysis, Origin origin);
 
-/// A file that may hold a module, and the import root it is found from
-/// ("." for the scan root).
-struct ModuleFile {
-  std::string path;
-  std::string import_root;
-};
-
-/// The files that may hold the dotted `module` of the project in `dir` ("" or
-/// "." for the scan root), in lookup order: under the import roots `dir` and
-/// `dir/src`, each as a plain module and then as a package.
-std::vector<ModuleFile> module_files(std::string_view dir, std::string_view module);
+using modules::module_files;
+using modules::ModuleFile;
 
 /// Searches the project in `dir` ("" for the scan root) for its app.
 SearchOutcome resolve_project(const fileset::FileSet& files, std::string_view dir);

@@ -24,21 +24,8 @@ struct Choice {
   bool is_factory = false;
 };
 
-std::string join_parts(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view part : parts) {
-    if (part.empty()) continue;
-    if (!out.empty()) out += '/';
-    out += part;
-  }
-  return out;
-}
-
-std::string dotted_to_path(std::string_view module) {
-  std::string out(module);
-  std::replace(out.begin(), out.end(), '.', '/');
-  return out;
-}
+using modules::dotted_to_path;
+using modules::join_parts;
 
 bool is_package_init(std::string_view relative) {
   return relative == kInitFile || (relative.ends_with(kInitFile) && relative[relative.size() - kInitFile.size() - 1] == '/');
@@ -124,45 +111,6 @@ std::optional<Choice> choose_attribute(const fileset::FileSet& files, std::strin
 }
 
 }  // namespace
-
-ModuleLocation module_location(const fileset::FileSet& files, std::string_view dir, std::string_view relative) {
-  std::string_view rest = relative;
-  if (rest.ends_with(".py")) rest.remove_suffix(3);
-  std::vector<std::string_view> segments;
-  for (size_t start = 0;;) {
-    const size_t slash = rest.find('/', start);
-    segments.push_back(rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  if (segments.back() == "__init__") segments.pop_back();
-  if (segments.empty()) return {};
-
-  // `remaining` segments stay in the import root; the module collects the
-  // rest, growing leftwards while the directory is a package.
-  size_t remaining = segments.size() - 1;
-  auto prefix = [&](size_t count) {
-    // The first `count` segments are a prefix of `relative`.
-    size_t length = 0;
-    for (size_t i = 0; i < count; ++i) length += segments[i].size() + 1;
-    return relative.substr(0, length == 0 ? 0 : length - 1);
-  };
-  while (remaining > 0) {
-    std::string init(prefix(remaining));
-    init += "/__init__.py";
-    if (!files.contains(fileset::path_in_record_dir(dir, init))) break;
-    --remaining;
-  }
-  ModuleLocation location;
-  for (size_t i = remaining; i < segments.size(); ++i) {
-    if (!location.module.empty()) location.module += '.';
-    location.module += segments[i];
-  }
-  const std::string_view own_dir = dir == "." ? std::string_view() : dir;
-  location.import_root = join_parts({own_dir, prefix(remaining)});
-  if (location.import_root.empty()) location.import_root = ".";
-  return location;
-}
 
 std::optional<Resolution> find_app(const fileset::FileSet& files, std::string_view dir, std::string_view relative,
                                    const ModuleAnalysis& analysis, Origin origin) {

@@ -31,6 +31,10 @@ class Search {
   std::optional<ModuleAnalysis> read(std::string_view relative) {
     const std::string path = fileset::path_in_record_dir(dir_, relative);
     if (!files_.contains(path)) return std::nullopt;
+    // An inventory's caller uploads a script only when it is allowed: each
+    // candidate is allowed in the search's own order, so the request loop
+    // reaches the app a disk search finds, without hints.
+    files_.allow_script(path);
     const auto text = files_.read_str(path);
     if (!text) return std::nullopt;
     ModuleAnalysis analysis = analyze_module(*text);
@@ -38,7 +42,7 @@ class Search {
       outcome_.diagnostics.push_back(diag::ts200(path, error.message, error.span));
     }
     outcome_.router_seen = outcome_.router_seen || analysis.uses_router;
-    outcome_.fastapi_seen = outcome_.fastapi_seen || analysis.imports_fastapi;
+    outcome_.fastapi_seen = outcome_.fastapi_seen || analysis.imports_package;
     return analysis;
   }
 
@@ -54,21 +58,10 @@ class Search {
     return false;
   }
 
-  /// Top-level packages (directories directly holding `__init__.py`) below
-  /// `root`, relative to the project, sorted.
+  /// Top-level packages of the project below `root`, sorted; test
+  /// packages are not searched.
   std::set<std::string> packages(std::string_view root) const {
-    const std::string base =
-        root.empty() ? std::string(dir_ == "." ? std::string_view() : dir_) : fileset::path_in_record_dir(dir_, root);
-    const size_t skip = base.empty() ? 0 : base.size() + 1;
-    constexpr std::string_view kInit = "/__init__.py";
-    std::set<std::string> found;
-    for (std::string_view path : files_.under(base)) {
-      const std::string_view rest = path.substr(skip);
-      const size_t slash = rest.find('/');
-      if (slash == 0 || slash == std::string_view::npos || rest.substr(slash) != kInit) continue;
-      found.insert(fileset::path_in_record_dir(root, rest.substr(0, slash)));
-    }
-    return found;
+    return modules::top_level_packages(files_, dir_, root);
   }
 
   /// The caller's hinted scripts of the project, relative to it. Only Python

@@ -12,18 +12,6 @@ namespace {
 
 constexpr std::string_view kConfigDetail = "validated {} entrypoint `{}`";
 
-/// Whether every `.`-separated segment of `module` is an identifier (so an
-/// empty segment fails).
-bool is_dotted_identifier(std::string_view module) {
-  for (size_t start = 0;;) {
-    const size_t dot = module.find('.', start);
-    const std::string_view segment = module.substr(start, dot == std::string_view::npos ? dot : dot - start);
-    if (!is_python_identifier(segment)) return false;
-    if (dot == std::string_view::npos) return true;
-    start = dot + 1;
-  }
-}
-
 /// The module's file, the first of its candidates that is listed.
 std::optional<ModuleFile> locate(const fileset::FileSet& files, std::string_view dir, std::string_view module) {
   for (ModuleFile& candidate : module_files(dir, module)) {
@@ -37,22 +25,6 @@ bool contains(const std::vector<std::string>& names, std::string_view name) {
 }
 
 }  // namespace
-
-std::vector<ModuleFile> module_files(std::string_view dir, std::string_view module) {
-  std::string relative(module);
-  std::replace(relative.begin(), relative.end(), '.', '/');
-  const std::string own(dir == "." ? std::string_view() : dir);
-  const std::string src = fileset::path_in(own, "src");
-  std::vector<ModuleFile> out;
-  for (const std::string& root : {own, src}) {
-    for (std::string_view suffix : {".py", "/__init__.py"}) {
-      std::string path = fileset::path_in(root, relative);
-      path += suffix;
-      out.push_back(ModuleFile{std::move(path), root.empty() ? "." : root});
-    }
-  }
-  return out;
-}
 
 std::variant<Resolution, std::vector<model::Diagnostic>> validate_entrypoint(const fileset::FileSet& files,
                                                                              std::string_view dir,
