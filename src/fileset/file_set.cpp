@@ -13,29 +13,16 @@ namespace tessan::fileset {
 
 namespace {
 
-// Reads a listed file of a disk set. Without links, every component is
-// opened below the root with O_NOFOLLOW; with links, the target must still
-// lie inside the resolved root, as it did when the walk listed it.
+// Reads a listed file of a disk set below the root, by relative opens:
+// without links no component may be one; with links the target must still
+// lie inside the root, as it did when the walk listed it.
 std::optional<std::string> read_disk_file(const std::string& root, std::string_view path, bool follow_links) {
-  if (!follow_links) {
-    const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return std::nullopt;
-    auto bytes = read_below(dir, path, false);
-    ::close(dir);
-    return bytes;
-  }
-  const auto resolved_root = resolve(root);
-  std::string joined = root;
-  joined.push_back('/');
-  joined.append(path);
-  const auto target = resolve(joined);
-  if (!resolved_root || !target) return std::nullopt;
-  const std::string_view inside(*target);
-  if (!inside.starts_with(*resolved_root)) return std::nullopt;
-  if (*resolved_root != "/" && (inside.size() == resolved_root->size() || inside[resolved_root->size()] != '/')) {
-    return std::nullopt;
-  }
-  return read_bounded_bytes(*target, false);
+  const int dir = openat_retrying(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  if (const std::optional<RootId> id = root_id(dir)) bytes = read_below(dir, path, follow_links, *id);
+  ::close(dir);
+  return bytes;
 }
 
 }  // namespace

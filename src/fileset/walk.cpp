@@ -99,8 +99,9 @@ class Walker {
       issues_.push_back(FileIssue{root_text_, std::string(kRootUnavailable)});
       return FileSet::disk(root_, {}, std::move(issues_), false, false, follow_);
     }
-    if (follow_) resolved_root_ = resolve(root_);
-    enter(openat_retrying(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), Frame{});
+    const int root_fd = openat_retrying(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd >= 0) root_id_ = root_id(root_fd).value_or(RootId{});
+    enter(root_fd, Frame{});
     while (!stack_.empty() && !truncated_) {
       Frame& frame = stack_.back();
       if (frame.next == frame.entries.size()) {
@@ -171,7 +172,10 @@ class Walker {
   // cannot be read leaves the set incomplete, since its rules are missing.
   std::optional<std::string> read_ignore_file(const Frame& frame, const Entry& entry) {
     if (entry.type == DT_DIR || (entry.type == DT_LNK && !follow_)) return std::nullopt;
-    auto bytes = read_below(frame.fd(), entry.name, follow_);
+    // A link that leaves the root is absent, for ignore files as for any
+    // other read: another file of the host must not hide parts of the tree.
+    if (entry.type == DT_LNK && !lies_under(frame.fd(), entry.name, root_id_)) return std::nullopt;
+    auto bytes = read_below(frame.fd(), entry.name, follow_, root_id_);
     if (!bytes) incomplete_ = true;
     return bytes;
   }
@@ -202,7 +206,7 @@ class Walker {
       }
     }
     if (frame.find(".git")) {
-      if (auto bytes = read_below(frame.fd(), ".git/info/exclude", follow_)) {
+      if (auto bytes = read_below(frame.fd(), ".git/info/exclude", follow_, root_id_)) {
         level.exclude = gitignore::RuleSet::from_text(dir, *bytes);
       }
     }
@@ -247,16 +251,13 @@ class Walker {
     }
     if (type == DT_LNK) {
       if (!follow_) return;
-      // A link may lead out of the tree; anything else stays inside when
-      // its directory does.
-      if (resolved_root_) {
-        const auto target = resolve(root_ + "/" + path_);
-        if (target && !lies_under_root(*target)) return;
-      }
       if (::fstatat(fd, entry.name.c_str(), &st, 0) != 0) {
         walk_error("cannot follow symbolic link " + describe(path_) + ": " + error_text(errno));
         return;
       }
+      // A link may lead out of the tree; anything else stays inside when
+      // its directory does.
+      if (!lies_under(fd, entry.name, root_id_)) return;
       have_stat = true;
       type = entry_type(st.st_mode);
     }
@@ -300,19 +301,13 @@ class Walker {
     files_.emplace_hint(files_.end(), path_, static_cast<uint64_t>(st.st_size));
   }
 
-  bool lies_under_root(std::string_view target) const {
-    const std::string& root = *resolved_root_;
-    if (!target.starts_with(root)) return false;
-    return target.size() == root.size() || root == "/" || target[root.size()] == '/';
-  }
-
   const std::string& root_;
   const std::string root_text_;
   const std::optional<uint64_t> max_files_;
   const std::optional<uint64_t> max_depth_;
   const bool follow_;
   std::vector<std::string> extra_names_;
-  std::optional<std::string> resolved_root_;
+  RootId root_id_;
 
   std::vector<Frame> stack_;
   IgnoreStack ignores_;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 
 #include "support/git_check_ignore.h"
@@ -267,6 +268,51 @@ TEST(WalkLinks, FollowedOnlyOnRequestAndOnlyInsideTheRoot) {
   const auto set = walk_fs(root, std::nullopt, true, {}, std::nullopt);
   EXPECT_EQ(listed(*set), (Paths{"dir_link/a.py", "file_link.py", "real/a.py"}));
   EXPECT_TRUE(set->issues().empty());
+}
+
+// With links followed, an ignore file that is a link applies only when its
+// target lies inside the root; one that leaves it is absent, so a file of
+// the host cannot hide parts of the tree (nor does its absence make the
+// listing incomplete).
+TEST(WalkLinks, IgnoreFilesThatLeaveTheRootAreAbsent) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> links;  // target, link inside "repo"
+    bool hidden;                                              // whether "sub/secret.py" is ignored
+  };
+  const Case cases[] = {
+      {"gitignore", {{"../outside/rules", ".gitignore"}}, false},
+      {"absolute gitignore", {{"@/outside/rules", ".gitignore"}}, false},
+      {"nested gitignore", {{"../../outside/rules", "sub/.gitignore"}}, false},
+      {"gitignore through a link chain", {{"../outside/hop", ".gitignore"}}, false},
+      {"exclude", {{"../../../outside/rules", ".git/info/exclude"}}, false},
+      {"info directory", {{"../../outside", ".git/info"}}, false},
+      {"extra ignore file", {{"../outside/rules", ".tessanignore"}}, false},
+      {"gitignore inside", {{"rules/ignore", ".gitignore"}}, true},
+      {"out and back in", {{"../repo/rules/ignore", ".gitignore"}}, true},
+      {"exclude inside", {{"../../rules/ignore", ".git/info/exclude"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    tree.write("outside/rules", "secret.py\n");
+    tree.symlink("rules", "outside/hop");
+    tree.write("outside/exclude", "secret.py\n");
+    tree.write("repo/rules/ignore", "secret.py\n");
+    tree.write("repo/sub/secret.py");
+    tree.write("repo/sub/kept.py");
+    tree.write("repo/.git/HEAD");
+    for (const auto& [target, link] : c.links) {
+      const std::string resolved = target.starts_with('@') ? tree.path(target.substr(2)) : target;
+      std::filesystem::create_directories(std::filesystem::path(tree.path("repo/" + link)).parent_path());
+      std::filesystem::remove_all(tree.path("repo/" + link));
+      tree.symlink(resolved, "repo/" + link);
+    }
+    const auto set = walk_fs(tree.path("repo"), std::nullopt, true, {".tessanignore"}, std::nullopt);
+    EXPECT_EQ(set->contains("sub/secret.py"), !c.hidden);
+    EXPECT_TRUE(set->contains("sub/kept.py"));
+    EXPECT_FALSE(set->incomplete());
+  }
 }
 
 TEST(WalkLinks, LoopAndDanglingLinkBecomeWalkErrors) {
