@@ -52,14 +52,18 @@ bool is_plain_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// One entry of a directory; its name lives in the frame's `names`, each
+// followed by a NUL so that it can be passed to the system as it is.
 struct Entry {
-  std::string name;
+  uint32_t offset;
+  uint32_t length;
   unsigned char type;
 };
 
 // One directory on the current path of the walk.
 struct Frame {
   DIR* dir = nullptr;
+  std::string names;           // the entries' names, one allocation per directory
   std::vector<Entry> entries;  // sorted by name
   size_t next = 0;
   size_t path_length = 0;  // bytes of the directory's relative path
@@ -71,10 +75,12 @@ struct Frame {
   ino_t ino = 0;
 
   int fd() const { return ::dirfd(dir); }
-  const Entry* find(std::string_view name) const {
-    auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                               [](const Entry& e, std::string_view n) { return e.name < n; });
-    return it != entries.end() && it->name == name ? &*it : nullptr;
+  std::string_view name(const Entry& e) const { return std::string_view(names).substr(e.offset, e.length); }
+  const char* c_name(const Entry& e) const { return names.c_str() + e.offset; }
+  const Entry* find(std::string_view wanted) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), wanted,
+                               [&](const Entry& e, std::string_view n) { return name(e) < n; });
+    return it != entries.end() && name(*it) == wanted ? &*it : nullptr;
   }
 };
 
@@ -119,9 +125,10 @@ class Walker {
   // Takes the open descriptor of the directory at `path_` and pushes its
   // frame with the sorted entries and the ignore files it holds.
   void enter(int fd, Frame frame) {
-    const std::string shown = describe(path_);
+    // Built only for a message: nearly every directory needs none.
+    auto shown = [&] { return describe(path_); };
     if (fd < 0) {
-      walk_error("cannot read directory " + shown + ": " + error_text(errno));
+      walk_error("cannot read directory " + shown() + ": " + error_text(errno));
       return;
     }
     struct stat st;
@@ -131,7 +138,7 @@ class Walker {
         frame.ino = st.st_ino;
         for (const Frame& ancestor : stack_) {
           if (ancestor.dev == st.st_dev && ancestor.ino == st.st_ino) {
-            walk_error("filesystem loop: " + shown + " leads back to " +
+            walk_error("filesystem loop: " + shown() + " leads back to " +
                        describe(std::string_view(path_).substr(0, ancestor.path_length)));
             ::close(fd);
             return;
@@ -141,7 +148,7 @@ class Walker {
     }
     frame.dir = ::fdopendir(fd);
     if (!frame.dir) {
-      walk_error("cannot read directory " + shown + ": " + error_text(errno));
+      walk_error("cannot read directory " + shown() + ": " + error_text(errno));
       ::close(fd);
       return;
     }
@@ -149,15 +156,18 @@ class Walker {
       errno = 0;
       const dirent* entry = ::readdir(frame.dir);
       if (!entry) {
-        if (errno != 0) walk_error("cannot read directory " + shown + ": " + error_text(errno));
+        if (errno != 0) walk_error("cannot read directory " + shown() + ": " + error_text(errno));
         break;
       }
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      frame.entries.push_back(Entry{std::string(name), entry->d_type});
+      frame.entries.push_back(Entry{static_cast<uint32_t>(frame.names.size()), static_cast<uint32_t>(name.size()),
+                                    entry->d_type});
+      frame.names.append(name);
+      frame.names.push_back('\0');
     }
     std::sort(frame.entries.begin(), frame.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+              [&](const Entry& a, const Entry& b) { return frame.name(a) < frame.name(b); });
     load_ignore_files(frame);
     stack_.push_back(std::move(frame));
   }
@@ -174,8 +184,8 @@ class Walker {
     if (entry.type == DT_DIR || (entry.type == DT_LNK && !follow_)) return std::nullopt;
     // A link that leaves the root is absent, for ignore files as for any
     // other read: another file of the host must not hide parts of the tree.
-    if (entry.type == DT_LNK && !lies_under(frame.fd(), entry.name, root_id_)) return std::nullopt;
-    auto bytes = read_below(frame.fd(), entry.name, follow_, root_id_);
+    if (entry.type == DT_LNK && !lies_under(frame.fd(), frame.name(entry), root_id_)) return std::nullopt;
+    auto bytes = read_below(frame.fd(), frame.name(entry), follow_, root_id_);
     if (!bytes) incomplete_ = true;
     return bytes;
   }
@@ -183,7 +193,7 @@ class Walker {
   void load_ignore_files(Frame& frame) {
     IgnoreLevel level;
     level.prefix_length = frame.path_length == 0 ? 0 : frame.path_length + 1;
-    const std::string dir(path_);
+    const std::string_view dir(path_);
     std::string extra_text;
     bool has_extra = false;
     for (const std::string& name : extra_names_) {
@@ -195,19 +205,19 @@ class Walker {
         extra_text += '\n';
       }
     }
-    if (has_extra) level.extra = gitignore::RuleSet::from_text(dir, extra_text);
+    if (has_extra) level.extra = gitignore::RuleSet::from_text(std::string(dir), extra_text);
     if (const Entry* entry = frame.find(kGitignore)) {
       if (auto bytes = read_ignore_file(frame, *entry)) {
         if (is_lfs_pointer(*bytes)) {
           frame.gitignore_is_lfs = true;
         } else {
-          level.gitignore = gitignore::RuleSet::from_text(dir, *bytes);
+          level.gitignore = gitignore::RuleSet::from_text(std::string(dir), *bytes);
         }
       }
     }
     if (frame.find(".git")) {
       if (auto bytes = read_below(frame.fd(), ".git/info/exclude", follow_, root_id_)) {
-        level.exclude = gitignore::RuleSet::from_text(dir, *bytes);
+        level.exclude = gitignore::RuleSet::from_text(std::string(dir), *bytes);
       }
     }
     if (!level.empty()) {
@@ -218,13 +228,13 @@ class Walker {
 
   // `env`, `build` and `dist` count as pruned only with a virtualenv or
   // package-build marker inside (any kind of entry, links followed).
-  static bool is_pruned(int dir_fd, const std::string& name) {
+  static bool is_pruned(int dir_fd, std::string_view name) {
     if (!text::is_valid_utf8(name)) return false;
     if (is_always_pruned_dir_name(name)) return true;
     if (!is_conditionally_pruned_dir_name(name)) return false;
     struct stat st;
     for (std::string_view marker : kPruneMarkers) {
-      const std::string path = name + "/" + std::string(marker);
+      const std::string path = std::string(name) + "/" + std::string(marker);
       if (::fstatat(dir_fd, path.c_str(), &st, 0) == 0) return true;
     }
     return false;
@@ -233,16 +243,18 @@ class Walker {
   void visit(size_t frame_index, size_t entry_index) {
     const Frame& frame = stack_[frame_index];
     const Entry& entry = frame.entries[entry_index];
+    const std::string_view name = frame.name(entry);
+    const char* c_name = frame.c_name(entry);
     path_.resize(frame.path_length);
     if (frame.path_length != 0) path_ += '/';
-    path_ += entry.name;
+    path_ += name;
     const int fd = frame.fd();
 
     struct stat st;
     bool have_stat = false;
     unsigned char type = entry.type;
     if (type == DT_UNKNOWN) {
-      if (::fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (::fstatat(fd, c_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         walk_error("cannot read metadata of " + describe(path_) + ": " + error_text(errno));
         return;
       }
@@ -251,13 +263,13 @@ class Walker {
     }
     if (type == DT_LNK) {
       if (!follow_) return;
-      if (::fstatat(fd, entry.name.c_str(), &st, 0) != 0) {
+      if (::fstatat(fd, c_name, &st, 0) != 0) {
         walk_error("cannot follow symbolic link " + describe(path_) + ": " + error_text(errno));
         return;
       }
       // A link may lead out of the tree; anything else stays inside when
       // its directory does.
-      if (!lies_under(fd, entry.name, root_id_)) return;
+      if (!lies_under(fd, name, root_id_)) return;
       have_stat = true;
       type = entry_type(st.st_mode);
     }
@@ -267,13 +279,13 @@ class Walker {
       // calls, the ignore rules none; either way the directory is skipped.
       if (max_depth_ && frame.depth + 1 > *max_depth_) return;
       if (ignores_.is_ignored(path_, true)) return;
-      if (is_pruned(fd, entry.name)) return;
+      if (is_pruned(fd, name)) return;
       Frame child;
       child.path_length = path_.size();
       child.depth = frame.depth + 1;
-      child.utf8 = frame.utf8 && text::is_valid_utf8(entry.name);
+      child.utf8 = frame.utf8 && text::is_valid_utf8(name);
       const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_ ? 0 : O_NOFOLLOW);
-      enter(openat_retrying(fd, entry.name.c_str(), flags), std::move(child));
+      enter(openat_retrying(fd, c_name, flags), std::move(child));
       return;
     }
     if (type != DT_REG) return;
@@ -282,17 +294,17 @@ class Walker {
       truncated_ = true;
       return;
     }
-    if (!frame.utf8 || !text::is_valid_utf8(entry.name)) {
+    if (!frame.utf8 || !text::is_valid_utf8(name)) {
       issues_.push_back(FileIssue{text::lossy_utf8(path_), "path is not valid UTF-8"});
       return;
     }
     if (max_depth_ && frame.depth > *max_depth_) return;
-    if (!have_stat && ::fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!have_stat && ::fstatat(fd, c_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       issues_.push_back(FileIssue{path_, "metadata unavailable: " + error_text(errno)});
       return;
     }
     if (!S_ISREG(st.st_mode)) return;  // replaced since the directory was read
-    if (entry.name == kGitignore && frame.gitignore_is_lfs) {
+    if (name == kGitignore && frame.gitignore_is_lfs) {
       issues_.push_back(FileIssue{path_, "Git LFS pointer does not contain the file content"});
       incomplete_ = true;
     }
