@@ -7,12 +7,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <iterator>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "fileset/disk_read.h"
 #include "fileset/ignore_stack.h"
@@ -24,6 +30,10 @@ namespace {
 
 constexpr std::string_view kRootUnavailable = "scan root does not exist or is not a directory";
 constexpr std::string_view kGitignore = ".gitignore";
+// Directories this deep are walked as subtrees of their own by the threads:
+// below the root's children, so that one large top-level directory still
+// splits into many pieces.
+constexpr size_t kSubtreeDepth = 2;
 
 std::string error_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -84,6 +94,17 @@ struct Frame {
   }
 };
 
+// A subtree the serial walk would have entered at this point, left for a
+// worker: the directory's path, what the walk knew about it there, and how
+// many of the walk's issues came before it.
+struct Subtree {
+  std::string path;
+  size_t depth = 0;
+  bool utf8 = true;
+  IgnoreStack ignores;
+  size_t issues_before = 0;
+};
+
 class Walker {
  public:
   Walker(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
@@ -99,7 +120,7 @@ class Walker {
     for (Frame& frame : stack_) ::closedir(frame.dir);
   }
 
-  std::unique_ptr<FileSet> run() {
+  std::unique_ptr<FileSet> run(unsigned threads) {
     struct stat st;
     if (::stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       issues_.push_back(FileIssue{root_text_, std::string(kRootUnavailable)});
@@ -107,8 +128,43 @@ class Walker {
     }
     const int root_fd = openat_retrying(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd >= 0) root_id_ = root_id(root_fd).value_or(RootId{});
+    // Subtrees go to other threads unless links are followed: loop
+    // detection needs the identity of every ancestor. The file budget stops
+    // the serial walk at one point of its order, which threads cannot
+    // find; but while the whole tree fits in the budget it never stops the
+    // walk, so the threads count the files together and give up, leaving
+    // the walk to one thread, once there are more.
+    std::vector<Subtree> subtrees;
+    std::atomic<uint64_t> counted{0};
+    std::atomic<bool> abandoned{false};
+    if (threads > 1 && !follow_ && root_fd >= 0) {
+      base_fd_ = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+      if (base_fd_ >= 0) {
+        subtrees_ = &subtrees;
+        if (max_files_) {
+          counted_ = &counted;
+          abandoned_ = &abandoned;
+        }
+      }
+    }
     enter(root_fd, Frame{});
-    while (!stack_.empty() && !truncated_) {
+    drain();
+    if (!subtrees.empty() && !stopped()) walk_subtrees(subtrees, threads);
+    if (base_fd_ >= 0) ::close(base_fd_);
+    if (abandoned.load()) return Walker(root_, max_files_, follow_, extra_names_, max_depth_).run(1);
+    return FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_);
+  }
+
+ private:
+  Walker(const Walker& parent)
+      : root_(parent.root_), root_text_(parent.root_text_), max_files_(parent.max_files_),
+        max_depth_(parent.max_depth_), follow_(parent.follow_), extra_names_(parent.extra_names_),
+        root_id_(parent.root_id_), counted_(parent.counted_), abandoned_(parent.abandoned_) {}
+
+  bool stopped() const { return truncated_ || (abandoned_ && abandoned_->load(std::memory_order_relaxed)); }
+
+  void drain() {
+    while (!stack_.empty() && !stopped()) {
       Frame& frame = stack_.back();
       if (frame.next == frame.entries.size()) {
         leave();
@@ -116,10 +172,84 @@ class Walker {
       }
       visit(stack_.size() - 1, frame.next++);
     }
-    return FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_);
   }
 
- private:
+  // Walks one subtree as the serial walk would, from `base_fd` (the root).
+  void walk_subtree(int base_fd, const Subtree& subtree) {
+    ignores_ = subtree.ignores;
+    path_ = subtree.path;
+    int fd = base_fd;
+    std::string_view rest = subtree.path;
+    std::string component;
+    while (fd >= 0) {
+      const size_t slash = rest.find('/');
+      component.assign(rest.substr(0, slash));
+      const int next = openat_retrying(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+      const int error = errno;
+      if (fd != base_fd) ::close(fd);
+      fd = next;
+      errno = error;
+      if (slash == std::string_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+    Frame frame;
+    frame.path_length = subtree.path.size();
+    frame.depth = subtree.depth;
+    frame.utf8 = subtree.utf8;
+    enter(fd, std::move(frame));
+    drain();
+  }
+
+  // Runs the subtrees on `threads` threads (this one among them), each
+  // taking the next subtree not yet taken, then splices their files and
+  // issues in at the places the serial walk would have produced them.
+  void walk_subtrees(const std::vector<Subtree>& subtrees, unsigned threads) {
+    std::vector<std::unique_ptr<Walker>> results(subtrees.size());
+    std::atomic<size_t> next{0};
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    auto work = [&] {
+      try {
+        for (size_t i = next++; i < subtrees.size() && !stopped(); i = next++) {
+          auto walker = std::unique_ptr<Walker>(new Walker(*this));
+          walker->walk_subtree(base_fd_, subtrees[i]);
+          results[i] = std::move(walker);
+        }
+      } catch (...) {
+        next = subtrees.size();
+        std::lock_guard<std::mutex> lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+      }
+    };
+    {
+      std::vector<std::jthread> pool;
+      const size_t helpers = std::min<size_t>(threads, subtrees.size()) - 1;
+      for (size_t i = 0; i < helpers; ++i) {
+        try {
+          pool.emplace_back(work);
+        } catch (const std::system_error&) {
+          break;  // no more threads to be had: the ones running share the rest
+        }
+      }
+      work();
+    }  // joins every helper
+    if (failure) std::rethrow_exception(failure);
+    if (stopped()) return;  // the budget binds: the results are discarded
+    std::vector<FileIssue> issues;
+    size_t taken = 0;
+    for (size_t i = 0; i < subtrees.size(); ++i) {
+      const size_t before = subtrees[i].issues_before;
+      std::move(issues_.begin() + taken, issues_.begin() + before, std::back_inserter(issues));
+      taken = before;
+      Walker& result = *results[i];
+      std::move(result.issues_.begin(), result.issues_.end(), std::back_inserter(issues));
+      files_.merge(result.files_);
+      incomplete_ = incomplete_ || result.incomplete_;
+    }
+    std::move(issues_.begin() + taken, issues_.end(), std::back_inserter(issues));
+    issues_ = std::move(issues);
+  }
+
   void walk_error(std::string message) { issues_.push_back(FileIssue{root_text_, std::move(message)}); }
 
   // Takes the open descriptor of the directory at `path_` and pushes its
@@ -284,13 +414,19 @@ class Walker {
       child.path_length = path_.size();
       child.depth = frame.depth + 1;
       child.utf8 = frame.utf8 && text::is_valid_utf8(name);
+      if (subtrees_ && child.depth == kSubtreeDepth) {
+        subtrees_->push_back(Subtree{path_, child.depth, child.utf8, ignores_, issues_.size()});
+        return;
+      }
       const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_ ? 0 : O_NOFOLLOW);
       enter(openat_retrying(fd, c_name, flags), std::move(child));
       return;
     }
     if (type != DT_REG) return;
     if (ignores_.is_ignored(path_, false)) return;
-    if (max_files_ && files_.size() >= *max_files_) {
+    if (counted_) {
+      if (counted_->fetch_add(1, std::memory_order_relaxed) >= *max_files_) abandoned_->store(true);
+    } else if (max_files_ && files_.size() >= *max_files_) {
       truncated_ = true;
       return;
     }
@@ -320,6 +456,14 @@ class Walker {
   const bool follow_;
   std::vector<std::string> extra_names_;
   RootId root_id_;
+  // Where the subtrees at `kSubtreeDepth` go when other threads walk them,
+  // and a descriptor of the root they are opened from.
+  std::vector<Subtree>* subtrees_ = nullptr;
+  int base_fd_ = -1;
+  // With a file budget and threads: the files listed by all of them, and
+  // whether they gave up because there are more than the budget.
+  std::atomic<uint64_t>* counted_ = nullptr;
+  std::atomic<bool>* abandoned_ = nullptr;
 
   std::vector<Frame> stack_;
   IgnoreStack ignores_;
@@ -332,10 +476,22 @@ class Walker {
 
 }  // namespace
 
+unsigned available_cores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
+                                 const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth,
+                                 unsigned threads) {
+  return Walker(root, max_files, follow_symlinks, extra_ignore_files, max_depth).run(threads);
+}
+
 std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
                                  const std::vector<std::string>& extra_ignore_files,
                                  std::optional<uint64_t> max_depth) {
-  return Walker(root, max_files, follow_symlinks, extra_ignore_files, max_depth).run();
+  return walk_fs(root, max_files, follow_symlinks, extra_ignore_files, max_depth, available_cores());
 }
 
 }  // namespace tessan::fileset

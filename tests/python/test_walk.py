@@ -107,3 +107,19 @@ def test_paths_longer_than_the_system_limit(tmp_path):
     assert app_dirs(followed) == [f"{deep}/alias", f"{deep}/real"]
     assert followed.completeness == "complete"
     assert [a.name for a in followed.applications] == ["deep", "deep"]
+
+
+# The walk may use several threads; none of them outlives the call, and a
+# budget cuts the listing at the same place whatever the threads do.
+def test_walk_threads_end_with_the_call(tmp_path):
+    for top in range(4):
+        for sub in range(4):
+            write(tmp_path, f"t{top}/s{sub}/pyproject.toml", APP.format(f"app{top}{sub}"))
+    threads_before = len(os.listdir("/proc/self/task"))
+    full = tessan.scan(tmp_path)
+    assert len(os.listdir("/proc/self/task")) == threads_before
+    assert len(full.applications) == 16
+    for budget in (3, 15, 16, 17):
+        cut = tessan.scan(tmp_path, max_files=budget)
+        assert [a.application_dir for a in cut.applications] == app_dirs(full)[:budget]
+        assert cut.completeness == ("complete" if budget >= 16 else "partial")

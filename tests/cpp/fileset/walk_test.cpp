@@ -391,5 +391,66 @@ TEST(WalkFailures, SpecialFilesAreNotListed) {
   EXPECT_EQ(listed(*walk(tree)), (Paths{"a.py"}));
 }
 
+// ---- threads ---------------------------------------------------------------
+
+// Everything a walk produces, in its order.
+std::string dump(const FileSet& set) {
+  std::string out;
+  for (const auto& [path, size] : set.files()) out += path + " " + std::to_string(size) + "\n";
+  for (const auto& issue : set.issues()) out += "issue " + issue.path + ": " + issue.message + "\n";
+  out += set.truncated() ? "truncated\n" : "";
+  out += set.incomplete() ? "incomplete\n" : "";
+  return out;
+}
+
+// Subtrees walked on other threads are put back where the serial walk
+// meets them: files, issues in their order, the flags. The budget and the
+// depth limit must cut exactly where one thread cuts.
+TEST(WalkThreads, SameResultAsOneThread) {
+  const std::string lfs = "version https://git-lfs.github.com/spec/v1\noid sha256:4d7a\nsize 12\n";
+  TempTree tree;
+  tree.write(".gitignore", "*.log\n!keep.log\nignored/\n");
+  tree.write(".tessanignore", "*.tmp\n");
+  tree.write("bad\xff.py");
+  tree.write("a.log");
+  for (const char* top : {"apps", "libs", "a-b", "z"}) {
+    const std::string t(top);
+    tree.write(t + "/root.py", "x");
+    tree.write(t + "/bad\xfe.py");
+    for (const char* mid : {"one", "two", "ignored", "node_modules", "dist"}) {
+      const std::string m = t + "/" + mid;
+      tree.write(m + "/a.py", "xx");
+      tree.write(m + "/b.log");
+      tree.write(m + "/keep.log");
+      tree.write(m + "/c.tmp");
+      tree.write(m + "/deep/bad\xfd/x.py");
+      tree.write(m + "/deep/er/y.py", "yyy");
+    }
+    tree.write(t + "/dist/PKG-INFO");
+    tree.write(t + "/one/.gitignore", "deep/\n");
+    tree.write(t + "/two/deep/.gitignore", lfs);
+  }
+  const std::vector<std::string> roots = {tree.path(), std::string(TESSAN_SOURCE_DIR) + "/tests/python/fixtures",
+                                          std::string(TESSAN_SOURCE_DIR) + "/src"};
+  const std::vector<std::optional<uint64_t>> budgets = {std::nullopt, 0, 1, 7, 40, 100000};
+  const std::vector<std::optional<uint64_t>> depths = {std::nullopt, 0, 1, 2, 3};
+  for (const std::string& root : roots) {
+    for (const auto& budget : budgets) {
+      for (const auto& depth : depths) {
+        for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {".tessanignore"}}) {
+          SCOPED_TRACE(root + " max_files=" + (budget ? std::to_string(*budget) : "-") +
+                       " max_depth=" + (depth ? std::to_string(*depth) : "-") + " extra=" + std::to_string(extra.size()));
+          const std::string serial = dump(*walk_fs(root, budget, false, extra, depth, 1));
+          EXPECT_EQ(dump(*walk_fs(root, budget, false, extra, depth, 4)), serial);
+        }
+      }
+    }
+  }
+  // The tree holds issues in several subtrees, so their order is tested.
+  const auto set = walk_fs(tree.path(), std::nullopt, false, {}, std::nullopt, 4);
+  EXPECT_GE(set->issues().size(), 10u);
+  EXPECT_TRUE(set->incomplete());
+}
+
 }  // namespace
 }  // namespace tessan::fileset
