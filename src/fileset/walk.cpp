@@ -19,6 +19,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "fileset/disk_read.h"
 #include "fileset/ignore_stack.h"
@@ -34,6 +35,7 @@ constexpr std::string_view kGitignore = ".gitignore";
 // below the root's children, so that one large top-level directory still
 // splits into many pieces.
 constexpr size_t kSubtreeDepth = 2;
+constexpr size_t kDirentBufferBytes = 64 * 1024;
 
 std::string error_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -72,7 +74,7 @@ struct Entry {
 
 // One directory on the current path of the walk.
 struct Frame {
-  DIR* dir = nullptr;
+  int dir_fd = -1;
   std::string names;           // the entries' names, one allocation per directory
   std::vector<Entry> entries;  // sorted by name
   size_t next = 0;
@@ -84,7 +86,7 @@ struct Frame {
   dev_t dev = 0;
   ino_t ino = 0;
 
-  int fd() const { return ::dirfd(dir); }
+  int fd() const { return dir_fd; }
   std::string_view name(const Entry& e) const { return std::string_view(names).substr(e.offset, e.length); }
   const char* c_name(const Entry& e) const { return names.c_str() + e.offset; }
   const Entry* find(std::string_view wanted) const {
@@ -117,7 +119,8 @@ class Walker {
   }
 
   ~Walker() {
-    for (Frame& frame : stack_) ::closedir(frame.dir);
+    for (Frame& frame : stack_) ::close(frame.dir_fd);
+    if (reader_fd_ >= 0) ::close(reader_fd_);
   }
 
   std::unique_ptr<FileSet> run(unsigned threads) {
@@ -128,6 +131,9 @@ class Walker {
     }
     const int root_fd = openat_retrying(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd >= 0) root_id_ = root_id(root_fd).value_or(RootId{});
+    // The file set reads through a descriptor of the root it keeps (the
+    // walk closes its own when it leaves the root).
+    reader_fd_ = root_fd >= 0 ? ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0) : -1;
     // Subtrees go to other threads unless links are followed: loop
     // detection needs the identity of every ancestor. The file budget stops
     // the serial walk at one point of its order, which threads cannot
@@ -137,22 +143,20 @@ class Walker {
     std::vector<Subtree> subtrees;
     std::atomic<uint64_t> counted{0};
     std::atomic<bool> abandoned{false};
-    if (threads > 1 && !follow_ && root_fd >= 0) {
-      base_fd_ = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
-      if (base_fd_ >= 0) {
-        subtrees_ = &subtrees;
-        if (max_files_) {
-          counted_ = &counted;
-          abandoned_ = &abandoned;
-        }
+    if (threads > 1 && !follow_ && reader_fd_ >= 0) {
+      base_fd_ = reader_fd_;
+      subtrees_ = &subtrees;
+      if (max_files_) {
+        counted_ = &counted;
+        abandoned_ = &abandoned;
       }
     }
     enter(root_fd, Frame{});
     drain();
     if (!subtrees.empty() && !stopped()) walk_subtrees(subtrees, threads);
-    if (base_fd_ >= 0) ::close(base_fd_);
     if (abandoned.load()) return Walker(root_, max_files_, follow_, extra_names_, max_depth_).run(1);
-    return FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_);
+    return FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_,
+                         std::exchange(reader_fd_, -1));
   }
 
  private:
@@ -276,25 +280,25 @@ class Walker {
         }
       }
     }
-    frame.dir = ::fdopendir(fd);
-    if (!frame.dir) {
-      walk_error("cannot read directory " + shown() + ": " + error_text(errno));
-      ::close(fd);
-      return;
-    }
+    frame.dir_fd = fd;
+    // getdents64(2) straight into one buffer per walker: a DIR stream would
+    // cost an allocation and two fcntl calls per directory.
+    if (dirent_buffer_.empty()) dirent_buffer_.resize(kDirentBufferBytes);
     while (true) {
-      errno = 0;
-      const dirent* entry = ::readdir(frame.dir);
-      if (!entry) {
-        if (errno != 0) walk_error("cannot read directory " + shown() + ": " + error_text(errno));
-        break;
+      const ssize_t n = ::getdents64(fd, dirent_buffer_.data(), dirent_buffer_.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) walk_error("cannot read directory " + shown() + ": " + error_text(errno));
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(dirent_buffer_.data() + at);
+        at += entry->d_reclen;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        frame.entries.push_back(Entry{static_cast<uint32_t>(frame.names.size()),
+                                      static_cast<uint32_t>(name.size()), entry->d_type});
+        frame.names.append(name);
+        frame.names.push_back('\0');
       }
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      frame.entries.push_back(Entry{static_cast<uint32_t>(frame.names.size()), static_cast<uint32_t>(name.size()),
-                                    entry->d_type});
-      frame.names.append(name);
-      frame.names.push_back('\0');
     }
     std::sort(frame.entries.begin(), frame.entries.end(),
               [&](const Entry& a, const Entry& b) { return frame.name(a) < frame.name(b); });
@@ -304,7 +308,7 @@ class Walker {
 
   void leave() {
     if (stack_.back().has_ignore_level) ignores_.pop();
-    ::closedir(stack_.back().dir);
+    ::close(stack_.back().dir_fd);
     stack_.pop_back();
   }
 
@@ -459,13 +463,15 @@ class Walker {
   // Where the subtrees at `kSubtreeDepth` go when other threads walk them,
   // and a descriptor of the root they are opened from.
   std::vector<Subtree>* subtrees_ = nullptr;
-  int base_fd_ = -1;
+  int base_fd_ = -1;  // the main walker's `reader_fd_`
+  int reader_fd_ = -1;  // a descriptor of the root, for the file set
   // With a file budget and threads: the files listed by all of them, and
   // whether they gave up because there are more than the budget.
   std::atomic<uint64_t>* counted_ = nullptr;
   std::atomic<bool>* abandoned_ = nullptr;
 
   std::vector<Frame> stack_;
+  std::vector<char> dirent_buffer_;
   IgnoreStack ignores_;
   std::string path_;  // relative path of the entry being visited
   FileMap files_;
