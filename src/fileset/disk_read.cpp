@@ -1,11 +1,18 @@
 #include "fileset/disk_read.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+// openat2(2) where the headers know it; elsewhere every read takes the
+// component-by-component path.
+#if __has_include(<linux/openat2.h>) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#define TESSAN_HAVE_OPENAT2 1
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -113,8 +120,9 @@ bool lies_under_hops(int dir_fd, std::string_view name, const RootId& root, int 
   if (hops >= kMaxLinkHops) return false;
   std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
   ssize_t n;
-  while ((n = ::readlinkat(dir_fd, entry.c_str(), target.data(), target.size())) == static_cast<ssize_t>(target.size())) {
-    target.resize(target.size() * 2);
+  while ((n = ::readlinkat(dir_fd, entry.c_str(), target.data(), target.size())) ==
+         static_cast<ssize_t>(target.size())) {
+    target.resize(target.size() * 2);  // the link grew since it was looked at
   }
   if (n <= 0) return false;
   target.resize(static_cast<size_t>(n));
@@ -128,10 +136,9 @@ bool lies_under_hops(int dir_fd, std::string_view name, const RootId& root, int 
   return dir.get() >= 0 && lies_under_hops(dir.get(), std::string_view(target).substr(slash + 1), root, hops + 1);
 }
 
-// openat2(2) with the given resolve flags; -1 with errno ENOSYS where the
-// kernel or the headers lack it.
+#ifdef TESSAN_HAVE_OPENAT2
+// openat2(2) with the given resolve flags.
 int openat2_retrying(int dir_fd, const std::string& path, int flags, uint64_t resolve) {
-#ifdef SYS_openat2
   struct open_how how {};
   how.flags = static_cast<uint64_t>(flags);
   how.resolve = resolve;
@@ -140,16 +147,27 @@ int openat2_retrying(int dir_fd, const std::string& path, int flags, uint64_t re
     fd = ::syscall(SYS_openat2, dir_fd, path.c_str(), &how, sizeof how);
   } while (fd < 0 && errno == EINTR);
   return static_cast<int>(fd);
-#else
-  errno = ENOSYS;
-  return -1;
-#endif
 }
 
 // Errors after which the one-step open says nothing about the path, so the
-// component-by-component open decides.
+// component-by-component open decides: no openat2 in this kernel (or a
+// sandbox refuses it), a path too long for one lookup, or a link that
+// leaves the directory and may come back into the root.
 bool needs_slow_open(int err) {
   return err == ENOSYS || err == EPERM || err == E2BIG || err == ENAMETOOLONG || err == EXDEV;
+}
+#endif
+
+// Whether every component of `relative` is a name: not empty, `.` or `..`.
+bool only_names(std::string_view relative) {
+  size_t start = 0;
+  while (true) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string_view component = relative.substr(start, end - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    if (end == relative.size()) return true;
+    start = end + 1;
+  }
 }
 
 }  // namespace
@@ -159,7 +177,9 @@ bool lies_under(int dir_fd, std::string_view name, const RootId& root) {
 }
 
 std::optional<std::string> read_below(int dir_fd, std::string_view relative, bool follow_links, const RootId& root) {
+  if (!only_names(relative)) return std::nullopt;
   const int no_follow = follow_links ? 0 : O_NOFOLLOW;
+#ifdef TESSAN_HAVE_OPENAT2
   // One lookup for the whole path when the kernel can keep it below the
   // directory: RESOLVE_BENEATH refuses `..` and absolute links that leave
   // it, RESOLVE_NO_SYMLINKS any link at all.
@@ -171,16 +191,14 @@ std::optional<std::string> read_below(int dir_fd, std::string_view relative, boo
       Fd file(fd);
       return read_open_file(file.get());
     }
-    // A link may leave the directory and come back into the root, and a
-    // path may be longer than the kernel takes in one piece.
     if (!needs_slow_open(errno) || (errno == EXDEV && !follow_links)) return std::nullopt;
   }
+#endif
   std::optional<Fd> current;
   int at = dir_fd;
   while (true) {
     const size_t slash = relative.find('/');
     const std::string component(relative.substr(0, slash));
-    if (component.empty() || component == "." || component == "..") return std::nullopt;
     if (slash == std::string_view::npos) {
       if (follow_links && !lies_under(at, component, root)) return std::nullopt;
       Fd file(openat_retrying(at, component.c_str(), kFileFlags | no_follow));
