@@ -247,7 +247,13 @@ class Walker {
       taken = before;
       Walker& result = *results[i];
       std::move(result.issues_.begin(), result.issues_.end(), std::back_inserter(issues));
-      files_.merge(result.files_);
+      // A subtree's paths share its prefix, so they sit side by side in the
+      // set: one search for the place, then each goes in just before the
+      // entry that follows it.
+      auto place = result.files_.empty() ? files_.end() : files_.lower_bound(result.files_.begin()->first);
+      while (!result.files_.empty()) {
+        place = std::next(files_.insert(place, result.files_.extract(result.files_.begin())));
+      }
       incomplete_ = incomplete_ || result.incomplete_;
     }
     std::move(issues_.begin() + taken, issues_.end(), std::back_inserter(issues));
