@@ -1,15 +1,26 @@
-"""Benchmark of the disk walk behind `tessan.scan`.
+"""Benchmark of `tessan.scan` on a monorepo-shaped tree against file listers.
 
-Generates a monorepo-like tree (packages with sources, per-package
-node_modules, a root .venv, build output and logs that .gitignore files at
-several levels exclude) and times, in one run and interleaved:
+The corpus is many workspace roots side by side in one tree. Each root is a
+pnpm workspace of a few hundred packages (with negated `**` patterns and a
+lock file), a Python project with its documentation and tests, `.gitignore`
+files at several levels, and a small share of pruned or ignored directories
+(`node_modules`, `.venv`, `dist`, logs) as real repositories have: well under
+10% of the files. Corpora are cached under --cache and reused when their
+shape is unchanged.
 
-  scan   tessan.scan(DIR)
-  find   find DIR -type f -printf '%s\\n'   (stats every file, no ignore rules)
-  rg     rg --files -j1 DIR                (single-threaded gitignore-aware walk)
+Contenders, timed in alternating rounds of one run:
 
-The last line printed is one JSON object with the medians and ratios.
-Usage: python bench/walk.py [--runs N] [--keep DIR]
+  scan   tessan.scan(DIR), both ecosystems
+  find   find DIR -type f -printf '%s\\n'            (stats every file, no ignore rules)
+  rg1    rg --files -j1 --hidden --no-require-git DIR (same ignore files, one thread)
+  rg     rg --files --hidden --no-require-git DIR     (same ignore files, all threads)
+
+`--no-require-git` makes ripgrep honour the `.gitignore` files without a git
+repository, so it lists the same file set the scan walks. CPU and wall
+medians are printed; the last line is one JSON object with the figures and
+ratios, and `per_file_us_large` from a corpus --large-factor times larger.
+
+Usage: python bench/walk.py [--cache DIR] [--roots N] [--runs N] [--large-factor K]
 """
 
 import argparse
@@ -26,57 +37,97 @@ import time
 
 import tessan
 
-PACKAGES = 300
-SOURCE_DIRS = 5
-FILES_PER_SOURCE_DIR = 30
-NODE_MODULES_PER_PACKAGE = 60
-VENV_FILES = 12000
+PACKAGES_PER_ROOT = 300
+APPS_PER_ROOT = 4
+SHAPE_VERSION = 1  # bump when the generator changes, to rebuild cached corpora
+
+PNPM_WORKSPACE = """packages:
+  - "packages/*"
+  - "apps/*"
+  - "!**/test/**"
+  - "!**/.vercel/**"
+  - "!**/fixtures/**"
+"""
+ROOT_GITIGNORE = "node_modules/\n.venv/\ndist/\ncoverage/\n*.log\n.env\n"
+PACKAGE_GITIGNORE = "*.tmp\n!keep.tmp\n.turbo/\n"
 
 
-def touch(path: pathlib.Path, content: str = "") -> None:
-    path.write_text(content)
+class Writer:
+    def __init__(self) -> None:
+        self.count = 0
 
-
-def generate(root: pathlib.Path) -> int:
-    """Builds the tree; returns the number of regular files written."""
-    count = 0
-
-    def write(path: pathlib.Path, content: str = "") -> None:
-        nonlocal count
+    def __call__(self, path: pathlib.Path, content: str = "") -> None:
         path.parent.mkdir(parents=True, exist_ok=True)
-        touch(path, content)
-        count += 1
+        path.write_text(content)
+        self.count += 1
 
-    write(root / ".gitignore", "node_modules/\n.venv/\n*.log\n/tmp\n")
-    write(root / "package.json", '{"name": "mono", "private": true, "workspaces": ["packages/*"]}\n')
-    write(root / "pyproject.toml", '[project]\nname = "mono"\ndependencies = []\n')
-    for p in range(PACKAGES):
+
+def generate_root(root: pathlib.Path, index: int, write: Writer) -> None:
+    """One workspace root: a pnpm workspace and a Python project."""
+    write(root / ".gitignore", ROOT_GITIGNORE)
+    write(root / "package.json", f'{{"name": "mono{index}", "private": true, "packageManager": "pnpm@9.1.0"}}\n')
+    write(root / "pnpm-workspace.yaml", PNPM_WORKSPACE)
+    write(root / "pnpm-lock.yaml", "lockfileVersion: '9.0'\n")
+    write(root / "README.md", "# mono\n")
+    for p in range(PACKAGES_PER_ROOT):
         pkg = root / "packages" / f"pkg{p:03d}"
-        if p % 2:
-            write(pkg / "package.json", f'{{"name": "pkg{p}", "dependencies": {{"react": "18"}}}}\n')
-        else:
-            write(pkg / "pyproject.toml", f'[project]\nname = "pkg{p}"\ndependencies = ["flask"]\n')
-        write(pkg / ".gitignore", "dist/\ncoverage/\n!keep.log\n")
-        for d in range(SOURCE_DIRS):
-            for f in range(FILES_PER_SOURCE_DIR):
-                ext = ".py" if p % 2 == 0 else ".ts"
-                write(pkg / "src" / f"mod{d}" / f"file{f}{ext}", "x = 1\n")
-        for f in range(5):
-            write(pkg / "dist" / f"bundle{f}.js")
-            write(pkg / "coverage" / f"c{f}.json")
-            write(pkg / "logs" / f"run{f}.log")
-        write(pkg / "logs" / "keep.log")
-        for f in range(NODE_MODULES_PER_PACKAGE):
-            write(pkg / "node_modules" / f"dep{f % 6}" / f"index{f}.js")
-    for f in range(VENV_FILES):
-        write(root / ".venv" / "lib" / "site-packages" / f"pkg{f % 90}" / f"m{f}.py")
-    for f in range(200):
-        write(root / "tmp" / f"t{f}")
-    return count
+        deps = '"react": "18.3.1", "typescript": "5.4.0"' if p % 3 else '"lodash": "4.17.21"'
+        write(pkg / "package.json", f'{{"name": "@mono/pkg{p}", "version": "1.0.0", "dependencies": {{{deps}}}}}\n')
+        write(pkg / "tsconfig.json", '{"extends": "../../tsconfig.base.json"}\n')
+        write(pkg / "README.md", f"# pkg{p}\n")
+        if p % 4 == 0:
+            write(pkg / ".gitignore", PACKAGE_GITIGNORE)
+        for f in range(8):
+            write(pkg / "src" / f"mod{f}.ts", f"export const x{f} = {f};\n")
+        for f in range(3):
+            write(pkg / "src" / "components" / f"Comp{f}.tsx", "export default () => null;\n")
+        if p % 10 == 0:
+            write(pkg / "test" / "fixtures" / "package.json", '{"name": "fixture"}\n')
+            write(pkg / "dist" / "index.js", "")  # ignored by the root .gitignore
+            write(pkg / "build.log", "")  # ignored
+    for a in range(APPS_PER_ROOT):
+        app = root / "apps" / f"app{a}"
+        write(app / "package.json", '{"name": "app%d", "scripts": {"build": "vite build"}, '
+              '"dependencies": {"react": "18"}, "devDependencies": {"vite": "5"}}\n' % a)
+        write(app / "vite.config.ts", "export default {};\n")
+        write(app / "index.html", "<html></html>\n")
+        for f in range(20):
+            write(app / "src" / f"page{f}.tsx", "export default () => null;\n")
+        write(app / ".vercel" / "package.json", '{"name": "deploy-output"}\n')
+    py = root / "server"
+    write(py / "pyproject.toml", f'[project]\nname = "server{index}"\ndependencies = ["fastapi", "uvicorn"]\n')
+    write(py / "app" / "main.py", "from fastapi import FastAPI\napp = FastAPI()\n")
+    for f in range(60):
+        write(py / "app" / f"module{f}.py", "X = 1\n")
+    for f in range(40):
+        write(py / "tests" / f"test_{f}.py", "def test(): pass\n")
+    for f in range(120):
+        write(py / "docs" / f"page{f}.rst", "Title\n=====\n")
+    # Pruned or ignored, a few percent of the files.
+    for f in range(60):
+        write(root / "node_modules" / f"dep{f % 12}" / f"index{f}.js", "")
+    for f in range(40):
+        write(py / ".venv" / "lib" / "site-packages" / f"m{f % 8}" / f"f{f}.py", "")
+
+
+def corpus(cache: pathlib.Path, roots: int) -> tuple[pathlib.Path, int]:
+    """Builds (or reuses) the corpus of `roots` workspace roots."""
+    tree = cache / f"walk-v{SHAPE_VERSION}-{roots}"
+    stamp = tree / ".complete"
+    if stamp.exists():
+        return tree / "repo", int(stamp.read_text())
+    if tree.exists():
+        shutil.rmtree(tree)
+    print(f"generating {roots} workspace roots in {tree} ...", flush=True)
+    write = Writer()
+    for r in range(roots):
+        generate_root(tree / "repo" / f"root{r:03d}", r, write)
+    stamp.write_text(str(write.count))
+    return tree / "repo", write.count
 
 
 def cpu_seconds() -> float:
-    """CPU time of this process and its finished children so far."""
+    """CPU time of this process (all its threads) and its finished children."""
     own = resource.getrusage(resource.RUSAGE_SELF)
     children = resource.getrusage(resource.RUSAGE_CHILDREN)
     return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
@@ -90,69 +141,83 @@ def timed(fn) -> tuple[float, float]:
     return time.perf_counter() - start, cpu_seconds() - cpu
 
 
+def contenders(root: pathlib.Path, rg: str) -> dict:
+    def command(*args):
+        return lambda: subprocess.run(args, stdout=subprocess.DEVNULL, check=True)
+
+    return {
+        "scan": lambda: tessan.scan(str(root)),
+        "find": command("find", str(root), "-type", "f", "-printf", "%s\n"),
+        "rg1": command(rg, "--files", "-j1", "--hidden", "--no-require-git", str(root)),
+        "rg": command(rg, "--files", "--hidden", "--no-require-git", str(root)),
+    }
+
+
+def measure(candidates: dict, runs: int, label: str) -> tuple[dict, dict]:
+    """Median wall and CPU seconds of each contender over alternating rounds."""
+    for fn in candidates.values():  # warm the page cache and the module
+        fn()
+    walls = {name: [] for name in candidates}
+    cpus = {name: [] for name in candidates}
+    for i in range(runs):
+        for name, fn in candidates.items():
+            wall, cpu = timed(fn)
+            walls[name].append(wall)
+            cpus[name].append(cpu)
+        print(f"{label} round {i + 1}: "
+              + ", ".join(f"{n} {walls[n][-1]:.3f} s (cpu {cpus[n][-1]:.3f} s)" for n in candidates), flush=True)
+    return ({n: statistics.median(t) for n, t in walls.items()}, {n: statistics.median(t) for n, t in cpus.items()})
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cache", help="keep generated corpora here and reuse them (default: a temporary directory)")
+    parser.add_argument("--roots", type=int, default=20, help="workspace roots in the corpus (about 5,000 files each)")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--keep", help="generate into this directory and keep it")
+    parser.add_argument("--large-factor", type=int, default=10,
+                        help="size of the corpus for per_file_us_large, in multiples of --roots (0: skip)")
+    parser.add_argument("--large-runs", type=int, default=3)
     args = parser.parse_args()
-    if args.runs < 5:
-        parser.error("--runs must be at least 5")
+    if args.runs < 3:
+        parser.error("--runs must be at least 3")
     rg = shutil.which("rg")
     if not rg:
         sys.exit("ripgrep (rg) is required: apt-get install ripgrep")
 
-    base = pathlib.Path(args.keep) if args.keep else pathlib.Path(tempfile.mkdtemp(prefix="tessan-bench-"))
-    root = base / "repo"
+    cache = pathlib.Path(args.cache) if args.cache else pathlib.Path(tempfile.mkdtemp(prefix="tessan-bench-"))
+    cache.mkdir(parents=True, exist_ok=True)
     try:
-        if root.exists():
-            shutil.rmtree(root)
-        print(f"generating tree in {root} ...", flush=True)
-        files = generate(root)
-        print(f"{files} files written", flush=True)
-
-        def run_scan():
-            tessan.scan(str(root))
-
-        def run_find():
-            subprocess.run(["find", str(root), "-type", "f", "-printf", "%s\n"], stdout=subprocess.DEVNULL, check=True)
-
-        def run_rg():
-            subprocess.run([rg, "--files", "-j1", str(root)], stdout=subprocess.DEVNULL, check=True)
-
-        candidates = {"scan": run_scan, "find": run_find, "rg": run_rg}
-        for fn in candidates.values():  # warm the page cache and the module
-            fn()
-        times = {name: [] for name in candidates}
-        cpus = {name: [] for name in candidates}
-        for i in range(args.runs):
-            for name, fn in candidates.items():
-                wall, cpu = timed(fn)
-                times[name].append(wall)
-                cpus[name].append(cpu)
-            print(
-                f"run {i + 1}: "
-                + ", ".join(f"{n} {times[n][-1] * 1000:.1f} ms (cpu {cpus[n][-1] * 1000:.1f} ms)" for n in candidates),
-                flush=True,
-            )
-        med = {name: statistics.median(t) for name, t in times.items()}
-        cpu_med = {name: statistics.median(t) for name, t in cpus.items()}
-        print(f"load average: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cpus", flush=True)
-        # Wall-clock medians are the figures; CPU medians help read them on a
-        # busy machine.
+        root, files = corpus(cache, args.roots)
+        print(f"corpus: {files} files written, {len(tessan.scan(str(root)).applications)} applications", flush=True)
+        wall, cpu = measure(contenders(root, rg), args.runs, "small")
+        for name in wall:
+            print(f"{name:>5}: wall {wall[name]:.3f} s, cpu {cpu[name]:.3f} s", flush=True)
+        per_file_large = None
+        if args.large_factor > 0:
+            large_root, large_files = corpus(cache, args.roots * args.large_factor)
+            large_wall, large_cpu = measure({"scan": lambda: tessan.scan(str(large_root))}, args.large_runs, "large")
+            per_file_large = large_cpu["scan"] / large_files * 1e6
+            print(f"large corpus: {large_files} files, scan wall {large_wall['scan']:.3f} s, "
+                  f"cpu {large_cpu['scan']:.3f} s", flush=True)
+        load = os.getloadavg()
+        print(f"load average: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} on {os.cpu_count()} cpus", flush=True)
+        per_file_small = cpu["scan"] / files * 1e6
         print(json.dumps({
             "files": files,
-            "scan_s": round(med["scan"], 4),
-            "find_s": round(med["find"], 4),
-            "rg_s": round(med["rg"], 4),
-            "ratio_find": round(med["scan"] / med["find"], 3),
-            "ratio_rg": round(med["scan"] / med["rg"], 3),
-            "scan_cpu_s": round(cpu_med["scan"], 4),
-            "find_cpu_s": round(cpu_med["find"], 4),
-            "rg_cpu_s": round(cpu_med["rg"], 4),
+            "scan_cpu_s": round(cpu["scan"], 4),
+            "scan_wall_s": round(wall["scan"], 4),
+            "find_cpu_s": round(cpu["find"], 4),
+            "rg1_cpu_s": round(cpu["rg1"], 4),
+            "rg_wall_s": round(wall["rg"], 4),
+            "ratio_find_cpu": round(cpu["scan"] / cpu["find"], 3),
+            "ratio_rg1_cpu": round(cpu["scan"] / cpu["rg1"], 3),
+            "ratio_rg_wall": round(wall["scan"] / wall["rg"], 3),
+            "per_file_us_small": round(per_file_small, 3),
+            "per_file_us_large": None if per_file_large is None else round(per_file_large, 3),
         }))
     finally:
-        if not args.keep:
-            shutil.rmtree(base, ignore_errors=True)
+        if not args.cache:
+            shutil.rmtree(cache, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 // open descriptor) is read.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,14 +19,27 @@ int openat_retrying(int dir_fd, const char* path, int flags);
 /// it is not a regular file, cannot be read, or is larger. Does not close.
 std::optional<std::string> read_open_file(int fd);
 
-/// Reads `relative` (a `/`-separated path without `.` or `..` components)
-/// below the open directory `dir_fd`. Without `follow_links` no component
-/// may be a symbolic link, so a path swapped for a link cannot lead the read
-/// out of the tree.
-std::optional<std::string> read_below(int dir_fd, std::string_view relative, bool follow_links);
+/// The identity of the directory a walk or a read is confined to.
+struct RootId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
 
-/// The canonical absolute form of `path` (links resolved, see realpath(3)),
-/// or nothing when it cannot be had.
-std::optional<std::string> resolve(const std::string& path);
+/// The identity of the directory open on `fd`, or nothing.
+std::optional<RootId> root_id(int fd);
+
+/// Whether the entry `name` of the open directory `dir_fd` (symbolic links
+/// followed to their final target) is `root` or lies below it. Works from
+/// descriptors only (readlinkat(2) and `..` lookups), so no path length
+/// limit applies. False when the entry or a link on the way is missing.
+bool lies_under(int dir_fd, std::string_view name, const RootId& root);
+
+/// Reads `relative` (a `/`-separated path without `.` or `..` components)
+/// below the open directory `dir_fd`, which lies inside `root`. Without
+/// `follow_links` no component may be a symbolic link, so a path swapped for
+/// a link cannot lead the read out of the tree; with them a link is
+/// followed only to a target inside `root`. Relative opens throughout: no
+/// path length limit applies.
+std::optional<std::string> read_below(int dir_fd, std::string_view relative, bool follow_links, const RootId& root);
 
 }  // namespace tessan::fileset

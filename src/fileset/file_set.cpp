@@ -13,36 +13,27 @@ namespace tessan::fileset {
 
 namespace {
 
-// Reads a listed file of a disk set. Without links, every component is
-// opened below the root with O_NOFOLLOW; with links, the target must still
-// lie inside the resolved root, as it did when the walk listed it.
-std::optional<std::string> read_disk_file(const std::string& root, std::string_view path, bool follow_links) {
-  if (!follow_links) {
-    const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return std::nullopt;
-    auto bytes = read_below(dir, path, false);
-    ::close(dir);
-    return bytes;
-  }
-  const auto resolved_root = resolve(root);
-  std::string joined = root;
-  joined.push_back('/');
-  joined.append(path);
-  const auto target = resolve(joined);
-  if (!resolved_root || !target) return std::nullopt;
-  const std::string_view inside(*target);
-  if (!inside.starts_with(*resolved_root)) return std::nullopt;
-  if (*resolved_root != "/" && (inside.size() == resolved_root->size() || inside[resolved_root->size()] != '/')) {
-    return std::nullopt;
-  }
-  return read_bounded_bytes(*target, false);
+// Reads a listed file of a disk set below the root, by relative opens:
+// without links no component may be one; with links the target must still
+// lie inside the root, as it did when the walk listed it.
+std::optional<std::string> read_disk_file(int root_fd, const std::string& root, std::string_view path,
+                                          bool follow_links) {
+  const int dir = root_fd >= 0 ? root_fd : openat_retrying(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  // The identity is needed only to keep followed links inside the root.
+  const std::optional<RootId> id = follow_links ? root_id(dir) : RootId{};
+  if (id) bytes = read_below(dir, path, follow_links, *id);
+  if (dir != root_fd) ::close(dir);
+  return bytes;
 }
 
 }  // namespace
 
 std::unique_ptr<FileSet> FileSet::disk(std::string root, FileMap files, std::vector<FileIssue> issues, bool truncated,
-                                       bool incomplete, bool follow_links) {
+                                       bool incomplete, bool follow_links, int root_fd) {
   std::unique_ptr<FileSet> fs(new FileSet());
+  fs->root_fd_ = root_fd;
   fs->root_ = std::move(root);
   fs->files_ = std::move(files);
   fs->issues_ = std::move(issues);
@@ -64,7 +55,9 @@ std::unique_ptr<FileSet> FileSet::virtual_set(FileMap files, std::vector<FileIss
   return fs;
 }
 
-FileSet::~FileSet() = default;
+FileSet::~FileSet() {
+  if (root_fd_ >= 0) ::close(root_fd_);
+}
 
 uint64_t FileSet::read_cap() const { return virtual_ ? virtual_->max_file_bytes() : kMaxDiskReadBytes; }
 
@@ -77,7 +70,7 @@ std::optional<std::string> FileSet::read_str(std::string_view path) const {
   }
   std::optional<std::string> content;
   if (!virtual_) {
-    content = read_disk_file(root_, path, follow_links_);
+    content = read_disk_file(root_fd_, root_, path, follow_links_);
   } else {
     const VirtualSource::Fetched fetched = virtual_->fetch(path);
     if (fetched.supply == VirtualSource::Supply::missing) {

@@ -42,8 +42,11 @@ class FileSet {
   /// A disk set over `root` (the walked directory, exactly as passed).
   /// `follow_links` says whether the walk followed symbolic links; reads of
   /// the set follow them exactly then, and only to targets inside the root.
+  /// `root_fd`, when not -1, is a descriptor of that directory that the
+  /// set takes over and reads through, rather than opening the root anew
+  /// for every read.
   static std::unique_ptr<FileSet> disk(std::string root, FileMap files, std::vector<FileIssue> issues,
-                                       bool truncated, bool incomplete, bool follow_links = false);
+                                       bool truncated, bool incomplete, bool follow_links = false, int root_fd = -1);
   /// A virtual set; `root` is ".".
   static std::unique_ptr<FileSet> virtual_set(FileMap files, std::vector<FileIssue> issues,
                                               std::unique_ptr<VirtualSource> source, bool incomplete);
@@ -95,6 +98,7 @@ class FileSet {
   mutable std::atomic<bool> incomplete_{false};
   std::unique_ptr<VirtualSource> virtual_;
   bool follow_links_ = false;
+  int root_fd_ = -1;
 };
 
 /// Reads a disk file of at most 2 MiB without following a final symbolic

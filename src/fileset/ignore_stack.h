@@ -2,6 +2,7 @@
 // walked directory on the current path that holds ignore files.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,11 @@ struct IgnoreLevel {
   bool empty() const { return !extra && !gitignore && !exclude; }
 };
 
+/// Copies share the levels, which never change once pushed, so a copy taken
+/// for a subtree costs one pointer per level.
 class IgnoreStack {
  public:
-  void push(IgnoreLevel level) { levels_.push_back(std::move(level)); }
+  void push(IgnoreLevel level) { levels_.push_back(std::make_shared<const IgnoreLevel>(std::move(level))); }
   void pop() { levels_.pop_back(); }
 
   /// Whether the entry at `path` (relative to the walk root) is ignored.
@@ -31,7 +34,7 @@ class IgnoreStack {
   bool is_ignored(std::string_view path, bool is_dir) const;
 
  private:
-  std::vector<IgnoreLevel> levels_;
+  std::vector<std::shared_ptr<const IgnoreLevel>> levels_;
 };
 
 }  // namespace tessan::fileset

@@ -7,12 +7,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <iterator>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "fileset/disk_read.h"
 #include "fileset/ignore_stack.h"
@@ -24,6 +31,11 @@ namespace {
 
 constexpr std::string_view kRootUnavailable = "scan root does not exist or is not a directory";
 constexpr std::string_view kGitignore = ".gitignore";
+// Directories this deep are walked as subtrees of their own by the threads:
+// below the root's children, so that one large top-level directory still
+// splits into many pieces.
+constexpr size_t kSubtreeDepth = 2;
+constexpr size_t kDirentBufferBytes = 64 * 1024;
 
 std::string error_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -52,14 +64,18 @@ bool is_plain_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// One entry of a directory; its name lives in the frame's `names`, each
+// followed by a NUL so that it can be passed to the system as it is.
 struct Entry {
-  std::string name;
+  uint32_t offset;
+  uint32_t length;
   unsigned char type;
 };
 
 // One directory on the current path of the walk.
 struct Frame {
-  DIR* dir = nullptr;
+  int dir_fd = -1;
+  std::string names;           // the entries' names, one allocation per directory
   std::vector<Entry> entries;  // sorted by name
   size_t next = 0;
   size_t path_length = 0;  // bytes of the directory's relative path
@@ -70,12 +86,25 @@ struct Frame {
   dev_t dev = 0;
   ino_t ino = 0;
 
-  int fd() const { return ::dirfd(dir); }
-  const Entry* find(std::string_view name) const {
-    auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                               [](const Entry& e, std::string_view n) { return e.name < n; });
-    return it != entries.end() && it->name == name ? &*it : nullptr;
+  int fd() const { return dir_fd; }
+  std::string_view name(const Entry& e) const { return std::string_view(names).substr(e.offset, e.length); }
+  const char* c_name(const Entry& e) const { return names.c_str() + e.offset; }
+  const Entry* find(std::string_view wanted) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), wanted,
+                               [&](const Entry& e, std::string_view n) { return name(e) < n; });
+    return it != entries.end() && name(*it) == wanted ? &*it : nullptr;
   }
+};
+
+// A subtree the serial walk would have entered at this point, left for a
+// worker: the directory's path, what the walk knew about it there, and how
+// many of the walk's issues came before it.
+struct Subtree {
+  std::string path;
+  size_t depth = 0;
+  bool utf8 = true;
+  IgnoreStack ignores;
+  size_t issues_before = 0;
 };
 
 class Walker {
@@ -90,18 +119,56 @@ class Walker {
   }
 
   ~Walker() {
-    for (Frame& frame : stack_) ::closedir(frame.dir);
+    for (Frame& frame : stack_) ::close(frame.dir_fd);
+    if (reader_fd_ >= 0) ::close(reader_fd_);
   }
 
-  std::unique_ptr<FileSet> run() {
+  std::unique_ptr<FileSet> run(unsigned threads) {
     struct stat st;
     if (::stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       issues_.push_back(FileIssue{root_text_, std::string(kRootUnavailable)});
       return FileSet::disk(root_, {}, std::move(issues_), false, false, follow_);
     }
-    if (follow_) resolved_root_ = resolve(root_);
-    enter(openat_retrying(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), Frame{});
-    while (!stack_.empty() && !truncated_) {
+    const int root_fd = openat_retrying(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd >= 0) root_id_ = root_id(root_fd).value_or(RootId{});
+    // The file set reads through a descriptor of the root it keeps (the
+    // walk closes its own when it leaves the root).
+    reader_fd_ = root_fd >= 0 ? ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    // Subtrees go to other threads unless links are followed: loop
+    // detection needs the identity of every ancestor. The file budget stops
+    // the serial walk at one point of its order, which threads cannot
+    // find; but while the whole tree fits in the budget it never stops the
+    // walk, so the threads count the files together and give up, leaving
+    // the walk to one thread, once there are more.
+    std::vector<Subtree> subtrees;
+    std::atomic<uint64_t> counted{0};
+    std::atomic<bool> abandoned{false};
+    if (threads > 1 && !follow_ && reader_fd_ >= 0) {
+      base_fd_ = reader_fd_;
+      subtrees_ = &subtrees;
+      if (max_files_) {
+        counted_ = &counted;
+        abandoned_ = &abandoned;
+      }
+    }
+    enter(root_fd, Frame{});
+    drain();
+    if (!subtrees.empty() && !stopped()) walk_subtrees(subtrees, threads);
+    if (abandoned.load()) return Walker(root_, max_files_, follow_, extra_names_, max_depth_).run(1);
+    return FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_,
+                         std::exchange(reader_fd_, -1));
+  }
+
+ private:
+  Walker(const Walker& parent)
+      : root_(parent.root_), root_text_(parent.root_text_), max_files_(parent.max_files_),
+        max_depth_(parent.max_depth_), follow_(parent.follow_), extra_names_(parent.extra_names_),
+        root_id_(parent.root_id_), counted_(parent.counted_), abandoned_(parent.abandoned_) {}
+
+  bool stopped() const { return truncated_ || (abandoned_ && abandoned_->load(std::memory_order_relaxed)); }
+
+  void drain() {
+    while (!stack_.empty() && !stopped()) {
       Frame& frame = stack_.back();
       if (frame.next == frame.entries.size()) {
         leave();
@@ -109,18 +176,99 @@ class Walker {
       }
       visit(stack_.size() - 1, frame.next++);
     }
-    return FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_);
   }
 
- private:
+  // Walks one subtree as the serial walk would, from `base_fd` (the root).
+  void walk_subtree(int base_fd, const Subtree& subtree) {
+    ignores_ = subtree.ignores;
+    path_ = subtree.path;
+    int fd = base_fd;
+    std::string_view rest = subtree.path;
+    std::string component;
+    while (fd >= 0) {
+      const size_t slash = rest.find('/');
+      component.assign(rest.substr(0, slash));
+      const int next = openat_retrying(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+      const int error = errno;
+      if (fd != base_fd) ::close(fd);
+      fd = next;
+      errno = error;
+      if (slash == std::string_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+    Frame frame;
+    frame.path_length = subtree.path.size();
+    frame.depth = subtree.depth;
+    frame.utf8 = subtree.utf8;
+    enter(fd, std::move(frame));
+    drain();
+  }
+
+  // Runs the subtrees on `threads` threads (this one among them), each
+  // taking the next subtree not yet taken, then splices their files and
+  // issues in at the places the serial walk would have produced them.
+  void walk_subtrees(const std::vector<Subtree>& subtrees, unsigned threads) {
+    std::vector<std::unique_ptr<Walker>> results(subtrees.size());
+    std::atomic<size_t> next{0};
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    auto work = [&] {
+      try {
+        for (size_t i = next++; i < subtrees.size() && !stopped(); i = next++) {
+          auto walker = std::unique_ptr<Walker>(new Walker(*this));
+          walker->walk_subtree(base_fd_, subtrees[i]);
+          results[i] = std::move(walker);
+        }
+      } catch (...) {
+        next = subtrees.size();
+        std::lock_guard<std::mutex> lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+      }
+    };
+    {
+      std::vector<std::jthread> pool;
+      const size_t helpers = std::min<size_t>(threads, subtrees.size()) - 1;
+      for (size_t i = 0; i < helpers; ++i) {
+        try {
+          pool.emplace_back(work);
+        } catch (const std::system_error&) {
+          break;  // no more threads to be had: the ones running share the rest
+        }
+      }
+      work();
+    }  // joins every helper
+    if (failure) std::rethrow_exception(failure);
+    if (stopped()) return;  // the budget binds: the results are discarded
+    std::vector<FileIssue> issues;
+    size_t taken = 0;
+    for (size_t i = 0; i < subtrees.size(); ++i) {
+      const size_t before = subtrees[i].issues_before;
+      std::move(issues_.begin() + taken, issues_.begin() + before, std::back_inserter(issues));
+      taken = before;
+      Walker& result = *results[i];
+      std::move(result.issues_.begin(), result.issues_.end(), std::back_inserter(issues));
+      // A subtree's paths share its prefix, so they sit side by side in the
+      // set: one search for the place, then each goes in just before the
+      // entry that follows it.
+      auto place = result.files_.empty() ? files_.end() : files_.lower_bound(result.files_.begin()->first);
+      while (!result.files_.empty()) {
+        place = std::next(files_.insert(place, result.files_.extract(result.files_.begin())));
+      }
+      incomplete_ = incomplete_ || result.incomplete_;
+    }
+    std::move(issues_.begin() + taken, issues_.end(), std::back_inserter(issues));
+    issues_ = std::move(issues);
+  }
+
   void walk_error(std::string message) { issues_.push_back(FileIssue{root_text_, std::move(message)}); }
 
   // Takes the open descriptor of the directory at `path_` and pushes its
   // frame with the sorted entries and the ignore files it holds.
   void enter(int fd, Frame frame) {
-    const std::string shown = describe(path_);
+    // Built only for a message: nearly every directory needs none.
+    auto shown = [&] { return describe(path_); };
     if (fd < 0) {
-      walk_error("cannot read directory " + shown + ": " + error_text(errno));
+      walk_error("cannot read directory " + shown() + ": " + error_text(errno));
       return;
     }
     struct stat st;
@@ -130,7 +278,7 @@ class Walker {
         frame.ino = st.st_ino;
         for (const Frame& ancestor : stack_) {
           if (ancestor.dev == st.st_dev && ancestor.ino == st.st_ino) {
-            walk_error("filesystem loop: " + shown + " leads back to " +
+            walk_error("filesystem loop: " + shown() + " leads back to " +
                        describe(std::string_view(path_).substr(0, ancestor.path_length)));
             ::close(fd);
             return;
@@ -138,32 +286,35 @@ class Walker {
         }
       }
     }
-    frame.dir = ::fdopendir(fd);
-    if (!frame.dir) {
-      walk_error("cannot read directory " + shown + ": " + error_text(errno));
-      ::close(fd);
-      return;
-    }
+    frame.dir_fd = fd;
+    // getdents64(2) straight into one buffer per walker: a DIR stream would
+    // cost an allocation and two fcntl calls per directory.
+    if (dirent_buffer_.empty()) dirent_buffer_.resize(kDirentBufferBytes);
     while (true) {
-      errno = 0;
-      const dirent* entry = ::readdir(frame.dir);
-      if (!entry) {
-        if (errno != 0) walk_error("cannot read directory " + shown + ": " + error_text(errno));
-        break;
+      const ssize_t n = ::getdents64(fd, dirent_buffer_.data(), dirent_buffer_.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) walk_error("cannot read directory " + shown() + ": " + error_text(errno));
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(dirent_buffer_.data() + at);
+        at += entry->d_reclen;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        frame.entries.push_back(Entry{static_cast<uint32_t>(frame.names.size()),
+                                      static_cast<uint32_t>(name.size()), entry->d_type});
+        frame.names.append(name);
+        frame.names.push_back('\0');
       }
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      frame.entries.push_back(Entry{std::string(name), entry->d_type});
     }
     std::sort(frame.entries.begin(), frame.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+              [&](const Entry& a, const Entry& b) { return frame.name(a) < frame.name(b); });
     load_ignore_files(frame);
     stack_.push_back(std::move(frame));
   }
 
   void leave() {
     if (stack_.back().has_ignore_level) ignores_.pop();
-    ::closedir(stack_.back().dir);
+    ::close(stack_.back().dir_fd);
     stack_.pop_back();
   }
 
@@ -171,7 +322,10 @@ class Walker {
   // cannot be read leaves the set incomplete, since its rules are missing.
   std::optional<std::string> read_ignore_file(const Frame& frame, const Entry& entry) {
     if (entry.type == DT_DIR || (entry.type == DT_LNK && !follow_)) return std::nullopt;
-    auto bytes = read_below(frame.fd(), entry.name, follow_);
+    // A link that leaves the root is absent, for ignore files as for any
+    // other read: another file of the host must not hide parts of the tree.
+    if (entry.type == DT_LNK && !lies_under(frame.fd(), frame.name(entry), root_id_)) return std::nullopt;
+    auto bytes = read_below(frame.fd(), frame.name(entry), follow_, root_id_);
     if (!bytes) incomplete_ = true;
     return bytes;
   }
@@ -179,7 +333,7 @@ class Walker {
   void load_ignore_files(Frame& frame) {
     IgnoreLevel level;
     level.prefix_length = frame.path_length == 0 ? 0 : frame.path_length + 1;
-    const std::string dir(path_);
+    const std::string_view dir(path_);
     std::string extra_text;
     bool has_extra = false;
     for (const std::string& name : extra_names_) {
@@ -191,19 +345,19 @@ class Walker {
         extra_text += '\n';
       }
     }
-    if (has_extra) level.extra = gitignore::RuleSet::from_text(dir, extra_text);
+    if (has_extra) level.extra = gitignore::RuleSet::from_text(std::string(dir), extra_text);
     if (const Entry* entry = frame.find(kGitignore)) {
       if (auto bytes = read_ignore_file(frame, *entry)) {
         if (is_lfs_pointer(*bytes)) {
           frame.gitignore_is_lfs = true;
         } else {
-          level.gitignore = gitignore::RuleSet::from_text(dir, *bytes);
+          level.gitignore = gitignore::RuleSet::from_text(std::string(dir), *bytes);
         }
       }
     }
     if (frame.find(".git")) {
-      if (auto bytes = read_below(frame.fd(), ".git/info/exclude", follow_)) {
-        level.exclude = gitignore::RuleSet::from_text(dir, *bytes);
+      if (auto bytes = read_below(frame.fd(), ".git/info/exclude", follow_, root_id_)) {
+        level.exclude = gitignore::RuleSet::from_text(std::string(dir), *bytes);
       }
     }
     if (!level.empty()) {
@@ -214,13 +368,13 @@ class Walker {
 
   // `env`, `build` and `dist` count as pruned only with a virtualenv or
   // package-build marker inside (any kind of entry, links followed).
-  static bool is_pruned(int dir_fd, const std::string& name) {
+  static bool is_pruned(int dir_fd, std::string_view name) {
     if (!text::is_valid_utf8(name)) return false;
     if (is_always_pruned_dir_name(name)) return true;
     if (!is_conditionally_pruned_dir_name(name)) return false;
     struct stat st;
     for (std::string_view marker : kPruneMarkers) {
-      const std::string path = name + "/" + std::string(marker);
+      const std::string path = std::string(name) + "/" + std::string(marker);
       if (::fstatat(dir_fd, path.c_str(), &st, 0) == 0) return true;
     }
     return false;
@@ -229,16 +383,18 @@ class Walker {
   void visit(size_t frame_index, size_t entry_index) {
     const Frame& frame = stack_[frame_index];
     const Entry& entry = frame.entries[entry_index];
+    const std::string_view name = frame.name(entry);
+    const char* c_name = frame.c_name(entry);
     path_.resize(frame.path_length);
     if (frame.path_length != 0) path_ += '/';
-    path_ += entry.name;
+    path_ += name;
     const int fd = frame.fd();
 
     struct stat st;
     bool have_stat = false;
     unsigned char type = entry.type;
     if (type == DT_UNKNOWN) {
-      if (::fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (::fstatat(fd, c_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         walk_error("cannot read metadata of " + describe(path_) + ": " + error_text(errno));
         return;
       }
@@ -247,16 +403,13 @@ class Walker {
     }
     if (type == DT_LNK) {
       if (!follow_) return;
-      // A link may lead out of the tree; anything else stays inside when
-      // its directory does.
-      if (resolved_root_) {
-        const auto target = resolve(root_ + "/" + path_);
-        if (target && !lies_under_root(*target)) return;
-      }
-      if (::fstatat(fd, entry.name.c_str(), &st, 0) != 0) {
+      if (::fstatat(fd, c_name, &st, 0) != 0) {
         walk_error("cannot follow symbolic link " + describe(path_) + ": " + error_text(errno));
         return;
       }
+      // A link may lead out of the tree; anything else stays inside when
+      // its directory does.
+      if (!lies_under(fd, name, root_id_)) return;
       have_stat = true;
       type = entry_type(st.st_mode);
     }
@@ -266,32 +419,38 @@ class Walker {
       // calls, the ignore rules none; either way the directory is skipped.
       if (max_depth_ && frame.depth + 1 > *max_depth_) return;
       if (ignores_.is_ignored(path_, true)) return;
-      if (is_pruned(fd, entry.name)) return;
+      if (is_pruned(fd, name)) return;
       Frame child;
       child.path_length = path_.size();
       child.depth = frame.depth + 1;
-      child.utf8 = frame.utf8 && text::is_valid_utf8(entry.name);
+      child.utf8 = frame.utf8 && text::is_valid_utf8(name);
+      if (subtrees_ && child.depth == kSubtreeDepth) {
+        subtrees_->push_back(Subtree{path_, child.depth, child.utf8, ignores_, issues_.size()});
+        return;
+      }
       const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_ ? 0 : O_NOFOLLOW);
-      enter(openat_retrying(fd, entry.name.c_str(), flags), std::move(child));
+      enter(openat_retrying(fd, c_name, flags), std::move(child));
       return;
     }
     if (type != DT_REG) return;
     if (ignores_.is_ignored(path_, false)) return;
-    if (max_files_ && files_.size() >= *max_files_) {
+    if (counted_) {
+      if (counted_->fetch_add(1, std::memory_order_relaxed) >= *max_files_) abandoned_->store(true);
+    } else if (max_files_ && files_.size() >= *max_files_) {
       truncated_ = true;
       return;
     }
-    if (!frame.utf8 || !text::is_valid_utf8(entry.name)) {
+    if (!frame.utf8 || !text::is_valid_utf8(name)) {
       issues_.push_back(FileIssue{text::lossy_utf8(path_), "path is not valid UTF-8"});
       return;
     }
     if (max_depth_ && frame.depth > *max_depth_) return;
-    if (!have_stat && ::fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!have_stat && ::fstatat(fd, c_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       issues_.push_back(FileIssue{path_, "metadata unavailable: " + error_text(errno)});
       return;
     }
     if (!S_ISREG(st.st_mode)) return;  // replaced since the directory was read
-    if (entry.name == kGitignore && frame.gitignore_is_lfs) {
+    if (name == kGitignore && frame.gitignore_is_lfs) {
       issues_.push_back(FileIssue{path_, "Git LFS pointer does not contain the file content"});
       incomplete_ = true;
     }
@@ -300,21 +459,25 @@ class Walker {
     files_.emplace_hint(files_.end(), path_, static_cast<uint64_t>(st.st_size));
   }
 
-  bool lies_under_root(std::string_view target) const {
-    const std::string& root = *resolved_root_;
-    if (!target.starts_with(root)) return false;
-    return target.size() == root.size() || root == "/" || target[root.size()] == '/';
-  }
-
   const std::string& root_;
   const std::string root_text_;
   const std::optional<uint64_t> max_files_;
   const std::optional<uint64_t> max_depth_;
   const bool follow_;
   std::vector<std::string> extra_names_;
-  std::optional<std::string> resolved_root_;
+  RootId root_id_;
+  // Where the subtrees at `kSubtreeDepth` go when other threads walk them,
+  // and a descriptor of the root they are opened from.
+  std::vector<Subtree>* subtrees_ = nullptr;
+  int base_fd_ = -1;  // the main walker's `reader_fd_`
+  int reader_fd_ = -1;  // a descriptor of the root, for the file set
+  // With a file budget and threads: the files listed by all of them, and
+  // whether they gave up because there are more than the budget.
+  std::atomic<uint64_t>* counted_ = nullptr;
+  std::atomic<bool>* abandoned_ = nullptr;
 
   std::vector<Frame> stack_;
+  std::vector<char> dirent_buffer_;
   IgnoreStack ignores_;
   std::string path_;  // relative path of the entry being visited
   FileMap files_;
@@ -325,10 +488,22 @@ class Walker {
 
 }  // namespace
 
+unsigned available_cores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
+                                 const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth,
+                                 unsigned threads) {
+  return Walker(root, max_files, follow_symlinks, extra_ignore_files, max_depth).run(threads);
+}
+
 std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
                                  const std::vector<std::string>& extra_ignore_files,
                                  std::optional<uint64_t> max_depth) {
-  return Walker(root, max_files, follow_symlinks, extra_ignore_files, max_depth).run();
+  return walk_fs(root, max_files, follow_symlinks, extra_ignore_files, max_depth, available_cores());
 }
 
 }  // namespace tessan::fileset

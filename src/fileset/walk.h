@@ -17,4 +17,16 @@ std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t
                                  const std::vector<std::string>& extra_ignore_files,
                                  std::optional<uint64_t> max_depth);
 
+/// As above, on at most `threads` threads (all of them joined before it
+/// returns): subtrees are walked in parallel and put together in the serial
+/// order, so the result is the serial walk's. Links followed mean one
+/// thread; so does a `max_files` budget the tree turns out to exceed (the
+/// threads give up and one thread walks again, to cut where it cuts).
+std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
+                                 const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth,
+                                 unsigned threads);
+
+/// The cores this process may run on (at least one).
+unsigned available_cores();
+
 }  // namespace tessan::fileset

@@ -60,3 +60,66 @@ def test_hostile_gitignore_files(tmp_path):
     assert app_dirs(result) == ["b", "c"]
     assert result.completeness == "partial"
     assert not [d for d in result.diagnostics if d.code in {"TS800", "TS801"}]
+
+
+def deep_tree(base: pathlib.Path, levels: int, name_length: int = 120) -> tuple[int, str]:
+    """Nests `levels` directories of long names below `base`, made through
+    directory descriptors so that no path length limit gets in the way;
+    returns a descriptor of the deepest one and its path relative to `base`."""
+    fd = os.open(base, os.O_RDONLY | os.O_DIRECTORY)
+    parts = []
+    for level in range(levels):
+        name = f"{level:03d}".ljust(name_length, "d")
+        os.mkdir(name, dir_fd=fd)
+        inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = inner
+        parts.append(name)
+    return fd, "/".join(parts)
+
+
+def write_at(dir_fd: int, name: str, content: str) -> None:
+    fd = os.open(name, os.O_WRONLY | os.O_CREAT, dir_fd=dir_fd)
+    os.write(fd, content.encode())
+    os.close(fd)
+
+
+# Deeper than the system's path length limit: every read goes by relative
+# opens, with and without links followed, and a link down there is still
+# held to the root.
+def test_paths_longer_than_the_system_limit(tmp_path):
+    write(tmp_path, "outside/pyproject.toml", APP.format("outside"))
+    repo = tmp_path / "repo"
+    repo.mkdir()
+    fd, deep = deep_tree(repo, 40)
+    assert len(str(repo / deep)) > os.pathconf("/", "PC_PATH_MAX")
+    try:
+        os.mkdir("real", dir_fd=fd)
+        real = os.open("real", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        write_at(real, "pyproject.toml", APP.format("deep"))
+        os.close(real)
+        os.symlink("real", "alias", dir_fd=fd)
+        os.symlink(str(tmp_path / "outside"), "escape", dir_fd=fd)
+    finally:
+        os.close(fd)
+    assert app_dirs(tessan.scan(repo)) == [f"{deep}/real"]
+    followed = tessan.scan(repo, follow_symlinks=True)
+    assert app_dirs(followed) == [f"{deep}/alias", f"{deep}/real"]
+    assert followed.completeness == "complete"
+    assert [a.name for a in followed.applications] == ["deep", "deep"]
+
+
+# The walk may use several threads; none of them outlives the call, and a
+# budget cuts the listing at the same place whatever the threads do.
+def test_walk_threads_end_with_the_call(tmp_path):
+    for top in range(4):
+        for sub in range(4):
+            write(tmp_path, f"t{top}/s{sub}/pyproject.toml", APP.format(f"app{top}{sub}"))
+    threads_before = len(os.listdir("/proc/self/task"))
+    full = tessan.scan(tmp_path)
+    assert len(os.listdir("/proc/self/task")) == threads_before
+    assert len(full.applications) == 16
+    for budget in (3, 15, 16, 17):
+        cut = tessan.scan(tmp_path, max_files=budget)
+        assert [a.application_dir for a in cut.applications] == app_dirs(full)[:budget]
+        assert cut.completeness == ("complete" if budget >= 16 else "partial")

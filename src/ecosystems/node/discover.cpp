@@ -11,6 +11,7 @@
 #include "ecosystems/node/frameworks/collect.h"
 #include "ecosystems/node/manifest.h"
 #include "ecosystems/node/package_manager.h"
+#include "ecosystems/node/workspace/candidate_index.h"
 #include "ecosystems/node/workspace/patterns.h"
 #include "ecosystems/node/workspace/pnpm_workspace_yaml.h"
 #include "ecosystems/runtime/runtime_pins.h"
@@ -128,7 +129,7 @@ std::vector<std::string_view> direct_files(const fileset::FileSet& files, std::s
 }
 
 RawNodePackage build_package(const fileset::FileSet& files, const std::string& dir, const PackageManifest& manifest,
-                             const ManifestMap& manifests, OwnedFiles& owned) {
+                             PackageManagerIndex& managers, OwnedFiles& owned) {
   RawNodePackage package;
   package.dir = record_dir(dir);
   package.manifest_path = path_in(dir, "package.json");
@@ -141,7 +142,7 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
   if (files.contains(index_html)) package_files.index_html = index_html;
   package.index_html = package_files.index_html;
 
-  PackageManagerInference inference = infer_package_manager(files, dir, manifests);
+  PackageManagerInference inference = managers.infer(dir);
   package.package_manager = std::move(inference.manager);
   package.package_manager_candidates = std::move(inference.candidates);
   package.version_pins = runtime::node_version_pins(files, dir);
@@ -167,10 +168,9 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
   return package;
 }
 
-RawNodeWorkspace build_workspace(const fileset::FileSet& files, const std::string& dir,
-                                 const WorkspaceBuilder& builder, const ManifestMap& manifests,
-                                 const std::vector<std::string>& candidates,
-                                 std::vector<RawNodeParseError>& errors) {
+RawNodeWorkspace build_workspace(const std::string& dir, const WorkspaceBuilder& builder,
+                                 const ManifestMap& manifests, PackageManagerIndex& managers,
+                                 CandidateIndex& candidates, std::vector<RawNodeParseError>& errors) {
   RawNodeWorkspace workspace;
   workspace.dir = record_dir(dir);
   workspace.sources.assign(builder.sources.begin(), builder.sources.end());
@@ -179,7 +179,7 @@ RawNodeWorkspace build_workspace(const fileset::FileSet& files, const std::strin
   workspace.members = std::move(expansion.members);
   workspace.unmatched = std::move(expansion.unmatched);
   for (const std::string& message : expansion.errors) errors.push_back(raw_error(workspace.sources.front(), message));
-  workspace.package_manager = infer_package_manager(files, dir, manifests).manager;
+  workspace.package_manager = managers.infer(dir).manager;
   workspace.has_manifest = manifests.find(dir) != manifests.end();
   return workspace;
 }
@@ -211,11 +211,14 @@ RawNodeDiscovery discover(const fileset::FileSet& files) {
   add_package_json_workspaces(manifests, builders);
   add_pnpm_workspaces(files, found.pnpm_workspace_dirs, builders, result.errors);
 
+  // One index of each kind serves the whole scan.
+  PackageManagerIndex managers(files, manifests);
   for (const auto& [dir, manifest] : manifests) {
-    result.packages.push_back(build_package(files, dir, manifest, manifests, owned));
+    result.packages.push_back(build_package(files, dir, manifest, managers, owned));
   }
+  CandidateIndex candidate_index(candidates);
   for (const auto& [dir, builder] : builders) {
-    result.workspaces.push_back(build_workspace(files, dir, builder, manifests, candidates, result.errors));
+    result.workspaces.push_back(build_workspace(dir, builder, manifests, managers, candidate_index, result.errors));
   }
 
   // Directory order already holds except where the root, now ".", sorts

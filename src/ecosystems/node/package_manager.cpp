@@ -28,18 +28,6 @@ bool is_known_manager(std::string_view name) {
   return std::find(std::begin(kKnownManagers), std::end(kKnownManagers), name) != std::end(kKnownManagers);
 }
 
-/// `dir`, each parent, and finally the scan root, which appears once.
-std::vector<std::string_view> ancestors(std::string_view dir) {
-  std::vector<std::string_view> out;
-  while (!dir.empty()) {
-    out.push_back(dir);
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string_view::npos ? std::string_view() : dir.substr(0, slash);
-  }
-  out.push_back("");
-  return out;
-}
-
 /// The manager a `packageManager` value names ("pnpm@9.1.0" → pnpm, 9.1.0),
 /// when it is one of the known ones.
 std::optional<RawPackageManager> declared_manager(std::string_view value, std::string_view dir) {
@@ -59,34 +47,66 @@ std::optional<RawPackageManager> declared_manager(std::string_view value, std::s
 
 PackageManagerInference infer_package_manager(const fileset::FileSet& files, std::string_view dir,
                                               const ManifestMap& manifests) {
-  const std::vector<std::string_view> dirs = ancestors(dir);
-  // A declared manager anywhere above wins over every lock file.
-  for (std::string_view d : dirs) {
-    auto found = manifests.find(d);
-    if (found == manifests.end() || !found->second.package_manager) continue;
-    if (auto manager = declared_manager(*found->second.package_manager, d)) {
-      std::string name = manager->name;
-      return {std::move(manager), {std::move(name)}};
+  return PackageManagerIndex(files, manifests).infer(dir);
+}
+
+PackageManagerIndex::PackageManagerIndex(const fileset::FileSet& files, const ManifestMap& manifests) {
+  for (const auto& [dir, manifest] : manifests) {
+    if (!manifest.package_manager) continue;
+    if (auto manager = declared_manager(*manifest.package_manager, dir)) declared_.emplace(dir, std::move(*manager));
+  }
+  // The evidence files of each directory, by manager, ordered by name.
+  std::map<std::string_view, std::map<std::string_view, std::string_view>> found;
+  for (const auto& [path, size] : files.files()) {
+    const auto [dir, name] = fileset::split_dir_name(path);
+    for (const EvidenceFile& evidence : kEvidenceFiles) {
+      if (name != evidence.file) continue;
+      auto [slot, added] = found[dir].emplace(evidence.manager, path);
+      if (!added && path < slot->second) slot->second = path;
+      break;
     }
   }
-  for (std::string_view d : dirs) {
-    std::map<std::string_view, std::vector<std::string>> paths_by_manager;  // ordered by name
-    for (const EvidenceFile& evidence : kEvidenceFiles) {
-      std::string path = path_in(d, evidence.file);
-      if (files.contains(path)) paths_by_manager[evidence.manager].push_back(std::move(path));
-    }
-    if (paths_by_manager.empty()) continue;
+  for (const auto& [dir, paths_by_manager] : found) {
     PackageManagerInference result;
-    for (const auto& [name, paths] : paths_by_manager) result.candidates.emplace_back(name);
+    for (const auto& [name, path] : paths_by_manager) result.candidates.emplace_back(name);
     if (paths_by_manager.size() == 1) {
-      auto& [name, paths] = *paths_by_manager.begin();
       RawPackageManager manager;
-      manager.name = std::string(name);
-      manager.source = *std::min_element(paths.begin(), paths.end());
+      manager.name = std::string(paths_by_manager.begin()->first);
+      manager.source = std::string(paths_by_manager.begin()->second);
       result.manager = std::move(manager);
     }
-    return result;
+    evidence_.emplace(std::string(dir), std::move(result));
   }
+}
+
+const PackageManagerIndex::Nearest& PackageManagerIndex::nearest(std::string_view dir) {
+  // Climb to the nearest directory already known (or past the root), then
+  // settle the directories passed on the way, outermost first.
+  std::vector<std::string_view> unknown;
+  Nearest inherited;
+  for (std::string_view d = dir;;) {
+    if (auto known = nearest_.find(std::string(d)); known != nearest_.end()) {
+      inherited = known->second;
+      break;
+    }
+    unknown.push_back(d);
+    if (d.empty()) break;
+    d = fileset::split_dir_name(d).dir;
+  }
+  const Nearest* settled = nullptr;
+  for (auto d = unknown.rbegin(); d != unknown.rend(); ++d) {
+    if (auto own = declared_.find(*d); own != declared_.end()) inherited.declared = &own->second;
+    if (auto own = evidence_.find(*d); own != evidence_.end()) inherited.evidence = &own->second;
+    settled = &nearest_.emplace(std::string(*d), inherited).first->second;
+  }
+  return settled ? *settled : nearest_.find(std::string(dir))->second;
+}
+
+PackageManagerInference PackageManagerIndex::infer(std::string_view dir) {
+  const Nearest& found = nearest(dir);
+  // A declared manager anywhere above wins over every lock file.
+  if (found.declared) return {*found.declared, {found.declared->name}};
+  if (found.evidence) return *found.evidence;
   return {};
 }
 

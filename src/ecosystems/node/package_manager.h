@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ecosystems/node/discovery.h"
@@ -28,5 +29,26 @@ struct PackageManagerInference {
 /// lock files only have to be listed.
 PackageManagerInference infer_package_manager(const fileset::FileSet& files, std::string_view dir,
                                               const ManifestMap& manifests);
+
+/// The same inference for many directories of one file set: each directory
+/// learns its nearest declared manager and its nearest lock-file evidence
+/// once, from its parent, so that a deep chain of packages costs no more
+/// than its paths. `files` and `manifests` must outlive it.
+class PackageManagerIndex {
+ public:
+  PackageManagerIndex(const fileset::FileSet& files, const ManifestMap& manifests);
+  PackageManagerInference infer(std::string_view dir);
+
+ private:
+  struct Nearest {
+    const RawPackageManager* declared = nullptr;
+    const PackageManagerInference* evidence = nullptr;
+  };
+  const Nearest& nearest(std::string_view dir);
+
+  std::map<std::string, RawPackageManager, std::less<>> declared_;           // by declaring directory
+  std::map<std::string, PackageManagerInference, std::less<>> evidence_;  // by directory holding the files
+  std::unordered_map<std::string, Nearest> nearest_;  // looked up only, never iterated
+};
 
 }  // namespace tessan::ecosystems::node

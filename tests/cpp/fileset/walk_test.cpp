@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 
 #include "support/git_check_ignore.h"
@@ -269,6 +270,51 @@ TEST(WalkLinks, FollowedOnlyOnRequestAndOnlyInsideTheRoot) {
   EXPECT_TRUE(set->issues().empty());
 }
 
+// With links followed, an ignore file that is a link applies only when its
+// target lies inside the root; one that leaves it is absent, so a file of
+// the host cannot hide parts of the tree (nor does its absence make the
+// listing incomplete).
+TEST(WalkLinks, IgnoreFilesThatLeaveTheRootAreAbsent) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> links;  // target, link inside "repo"
+    bool hidden;                                              // whether "sub/secret.py" is ignored
+  };
+  const Case cases[] = {
+      {"gitignore", {{"../outside/rules", ".gitignore"}}, false},
+      {"absolute gitignore", {{"@/outside/rules", ".gitignore"}}, false},
+      {"nested gitignore", {{"../../outside/rules", "sub/.gitignore"}}, false},
+      {"gitignore through a link chain", {{"../outside/hop", ".gitignore"}}, false},
+      {"exclude", {{"../../../outside/rules", ".git/info/exclude"}}, false},
+      {"info directory", {{"../../outside", ".git/info"}}, false},
+      {"extra ignore file", {{"../outside/rules", ".tessanignore"}}, false},
+      {"gitignore inside", {{"rules/ignore", ".gitignore"}}, true},
+      {"out and back in", {{"../repo/rules/ignore", ".gitignore"}}, true},
+      {"exclude inside", {{"../../rules/ignore", ".git/info/exclude"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    tree.write("outside/rules", "secret.py\n");
+    tree.symlink("rules", "outside/hop");
+    tree.write("outside/exclude", "secret.py\n");
+    tree.write("repo/rules/ignore", "secret.py\n");
+    tree.write("repo/sub/secret.py");
+    tree.write("repo/sub/kept.py");
+    tree.write("repo/.git/HEAD");
+    for (const auto& [target, link] : c.links) {
+      const std::string resolved = target.starts_with('@') ? tree.path(target.substr(2)) : target;
+      std::filesystem::create_directories(std::filesystem::path(tree.path("repo/" + link)).parent_path());
+      std::filesystem::remove_all(tree.path("repo/" + link));
+      tree.symlink(resolved, "repo/" + link);
+    }
+    const auto set = walk_fs(tree.path("repo"), std::nullopt, true, {".tessanignore"}, std::nullopt);
+    EXPECT_EQ(set->contains("sub/secret.py"), !c.hidden);
+    EXPECT_TRUE(set->contains("sub/kept.py"));
+    EXPECT_FALSE(set->incomplete());
+  }
+}
+
 TEST(WalkLinks, LoopAndDanglingLinkBecomeWalkErrors) {
   TempTree tree;
   tree.write("a/x.py");
@@ -343,6 +389,67 @@ TEST(WalkFailures, SpecialFilesAreNotListed) {
   ASSERT_EQ(::mkfifo(tree.path("pyproject.toml").c_str(), 0644), 0);
   tree.write("a.py");
   EXPECT_EQ(listed(*walk(tree)), (Paths{"a.py"}));
+}
+
+// ---- threads ---------------------------------------------------------------
+
+// Everything a walk produces, in its order.
+std::string dump(const FileSet& set) {
+  std::string out;
+  for (const auto& [path, size] : set.files()) out += path + " " + std::to_string(size) + "\n";
+  for (const auto& issue : set.issues()) out += "issue " + issue.path + ": " + issue.message + "\n";
+  out += set.truncated() ? "truncated\n" : "";
+  out += set.incomplete() ? "incomplete\n" : "";
+  return out;
+}
+
+// Subtrees walked on other threads are put back where the serial walk
+// meets them: files, issues in their order, the flags. The budget and the
+// depth limit must cut exactly where one thread cuts.
+TEST(WalkThreads, SameResultAsOneThread) {
+  const std::string lfs = "version https://git-lfs.github.com/spec/v1\noid sha256:4d7a\nsize 12\n";
+  TempTree tree;
+  tree.write(".gitignore", "*.log\n!keep.log\nignored/\n");
+  tree.write(".tessanignore", "*.tmp\n");
+  tree.write("bad\xff.py");
+  tree.write("a.log");
+  for (const char* top : {"apps", "libs", "a-b", "z"}) {
+    const std::string t(top);
+    tree.write(t + "/root.py", "x");
+    tree.write(t + "/bad\xfe.py");
+    for (const char* mid : {"one", "two", "ignored", "node_modules", "dist"}) {
+      const std::string m = t + "/" + mid;
+      tree.write(m + "/a.py", "xx");
+      tree.write(m + "/b.log");
+      tree.write(m + "/keep.log");
+      tree.write(m + "/c.tmp");
+      tree.write(m + "/deep/bad\xfd/x.py");
+      tree.write(m + "/deep/er/y.py", "yyy");
+    }
+    tree.write(t + "/dist/PKG-INFO");
+    tree.write(t + "/one/.gitignore", "deep/\n");
+    tree.write(t + "/two/deep/.gitignore", lfs);
+  }
+  const std::vector<std::string> roots = {tree.path(), std::string(TESSAN_SOURCE_DIR) + "/tests/python/fixtures",
+                                          std::string(TESSAN_SOURCE_DIR) + "/src"};
+  const std::vector<std::optional<uint64_t>> budgets = {std::nullopt, 0, 1, 7, 40, 100000};
+  const std::vector<std::optional<uint64_t>> depths = {std::nullopt, 0, 1, 2, 3};
+  for (const std::string& root : roots) {
+    for (const auto& budget : budgets) {
+      for (const auto& depth : depths) {
+        for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {".tessanignore"}}) {
+          SCOPED_TRACE(root + " max_files=" + (budget ? std::to_string(*budget) : "-") +
+                       " max_depth=" + (depth ? std::to_string(*depth) : "-") + " extra=" + std::to_string(extra.size()));
+          const std::string serial = dump(*walk_fs(root, budget, false, extra, depth, 1));
+          EXPECT_EQ(dump(*walk_fs(root, budget, false, extra, depth, 4)), serial);
+        }
+      }
+    }
+  }
+  // The tree holds issues in several subtrees, so their order is tested.
+  const auto set = walk_fs(tree.path(), std::nullopt, false, {}, std::nullopt, 4);
+  EXPECT_GE(set->issues().size(), 10u);
+  EXPECT_TRUE(set->incomplete());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // ancestor, then the lock files of the nearest directory that has any.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ecosystems/node/package_manager.h"
 #include "support/memory_files.h"
 
@@ -71,6 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"lock_files_in_a_sibling_do_not_count", {"api/yarn.lock"}, {}, "web", "", {}},
         Case{"nothing", {"web/package.json"}, {}, "web", "", {}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// One index answers for many directories and remembers what each learned
+// from its parent: the answers must not depend on the order of the questions.
+TEST(PackageManagerIndex, AgreesWithOneInferencePerDirectory) {
+  auto files = testing::listed({"yarn.lock", "a/b/package-lock.json", "a/b/c/bun.lock", "a/b/c/yarn.lock",
+                                "c/x/package.json", "d/e/package.json", "e/pnpm-workspace.yaml"});
+  ManifestMap manifests;
+  manifests["a"].package_manager = "deno@2";
+  manifests["c"].package_manager = "pnpm@9";
+  manifests["e/f"].package_manager = "bun";
+  const std::vector<std::string> dirs = {"a/b/c/d", "a", "", "a/b", "c/x/y", "c", "d/e", "a/b/c", "e/f/g", "e"};
+  for (bool reversed : {false, true}) {
+    PackageManagerIndex index(*files, manifests);
+    std::vector<std::string> order = dirs;
+    if (reversed) std::reverse(order.begin(), order.end());
+    for (const std::string& dir : order) {
+      SCOPED_TRACE(dir);
+      const PackageManagerInference expected = infer_package_manager(*files, dir, manifests);
+      const PackageManagerInference got = index.infer(dir);
+      EXPECT_EQ(describe(got.manager), describe(expected.manager));
+      EXPECT_EQ(got.candidates, expected.candidates);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tessan::ecosystems::node

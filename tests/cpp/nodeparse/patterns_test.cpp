@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "ecosystems/node/workspace/candidate_index.h"
 #include "ecosystems/node/workspace/patterns.h"
 
 namespace tessan::ecosystems::node {
@@ -168,13 +169,16 @@ TEST(ExpandWorkspacePatterns, StopsWhenTheWorkBoundIsReached) {
 }
 
 // Membership goes through an index that skips candidates by their literal
-// start; it must agree with matching every candidate one by one.
+// start and literal components; it must agree with matching every
+// candidate one by one.
 TEST(ExpandWorkspacePatterns, AgreesWithMatchingEachCandidate) {
   const Strings candidates = {"",      "a",       "A/b",     "a/b/c",   "a/bc",   "ab",     "a.b/x",
-                              "b/a",   "b/A/c",   "\xC3\xA9/x", "\xC3\x89/x", "a/[b]", "a/?", ".hidden/x"};
+                              "b/a",   "b/A/c",   "\xC3\xA9/x", "\xC3\x89/x", "a/[b]", "a/?", ".hidden/x",
+                              "b/b",   "x/.Vercel/y", "x/y/.vercel"};
   const Strings patterns = {"a",     "A",     "a/**",   "a/**/c", "**/c",  "a*",     "a/*",    "a?",    "a/[b-c]*",
                             "a/[!b]", "*/x",   "\xC3\xA9/*", "\xC3\x89/x", "a/b/c/", "**",  "b/**/C", "*",  "?/b",
-                            "a.b/*", ".*/x",  "*/X", "a/b*/**", "**/a/**"};
+                            "a.b/*", ".*/x",  "*/X", "a/b*/**", "**/a/**", "**/.vercel/**", "**/b/**",
+                            "**/B",  "x/**",  "a/B/c", "**/[b]", ".",      "b/b",    "**/\xC3\xA9/*", "a//b"};
   for (const std::string& pattern : patterns) {
     SCOPED_TRACE(pattern);
     Strings expected;
@@ -186,6 +190,35 @@ TEST(ExpandWorkspacePatterns, AgreesWithMatchingEachCandidate) {
     EXPECT_EQ(r.members, expected);
     EXPECT_EQ(r.unmatched.empty(), !expected.empty());
   }
+}
+
+// An index shared by several expansions keeps the outcome of each
+// alternative, yet every expansion gets the same members, unmatched
+// patterns, errors and work bound as with an index of its own.
+TEST(ExpandWorkspacePatterns, SharedIndexAgreesWithAFreshOne) {
+  std::string ten_pairs;
+  for (int i = 0; i < 10; ++i) ten_pairs += "{a,b}";
+  Strings over_budget = {"!b*"};
+  over_budget.insert(over_budget.end(), kMaxWorkspaceMatchWork / 1024 + 1, ten_pairs);
+  over_budget.push_back("zz");
+  const std::vector<Strings> expansions = {
+      {"apps/*", "!apps/b", "nothing/*"},
+      over_budget,
+      {"**", "!**/b/**", "apps/{a,b}", "[z"},
+      {"apps/*", "!apps/b", "nothing/*"},
+      over_budget,
+  };
+  const Strings candidates = {"", "apps/a", "apps/b", "Apps/c", "aaaaaaaaaa", "bbbbbbbbbb", "zz", "x/b/y"};
+  CandidateIndex shared(candidates);
+  for (const Strings& patterns : expansions) {
+    SCOPED_TRACE(patterns.front());
+    const WorkspaceExpansion fresh = expand_workspace_patterns(patterns, candidates);
+    const WorkspaceExpansion reused = expand_workspace_patterns(patterns, shared);
+    EXPECT_EQ(reused.members, fresh.members);
+    EXPECT_EQ(reused.unmatched, fresh.unmatched);
+    EXPECT_EQ(reused.errors, fresh.errors);
+  }
+  EXPECT_EQ(expand_workspace_patterns(over_budget, shared).errors.size(), 1u);
 }
 
 TEST(WorkspacePatternMatches, CleansExpandsAndTakesThePathAsGiven) {

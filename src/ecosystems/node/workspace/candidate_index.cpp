@@ -1,7 +1,10 @@
-// Each distinct alternative is compiled once and tried only against the
-// candidates that can match it: the text before its first wildcard is
-// literal (letters folded to ASCII lower case), so only candidates that
-// begin with that text need the glob matcher.
+// A workspace glob compares ASCII letters case-insensitively and every
+// other character exactly, `*`, `?` and classes never match `/`, and `**`
+// spans whole components only. So the text before a pattern's first
+// wildcard must begin the candidate, and every component free of wildcards
+// must equal one of the candidate's components, letters folded to lower
+// case; only the candidates passing the narrower of these tests need the
+// glob matcher.
 #include "ecosystems/node/workspace/candidate_index.h"
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 
 namespace tessan::ecosystems::node {
 namespace {
+
+constexpr std::string_view kWildcardChars = "*?[]";
 
 std::string ascii_lowered(std::string_view s) {
   std::string out(s);
@@ -28,47 +33,96 @@ std::string_view literal_prefix(std::string_view glob) {
   return prefix;
 }
 
+// Calls `fn` with each non-empty `/`-separated component of `text`.
+template <typename Fn>
+void for_each_component(std::string_view text, Fn fn) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find('/', start), text.size());
+    if (end > start) fn(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
-CandidateIndex::CandidateIndex(const std::vector<std::string>& candidates, size_t budget) : budget_(budget) {
+CandidateIndex::CandidateIndex(const std::vector<std::string>& candidates) : candidates_(candidates) {
   lowered_.reserve(candidates.size());
   texts_.reserve(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
+    const auto id = static_cast<uint32_t>(i);
     texts_.push_back(candidates[i].empty() ? std::string_view(".") : std::string_view(candidates[i]));
-    lowered_.emplace_back(ascii_lowered(texts_.back()), i);
+    lowered_.emplace_back(ascii_lowered(texts_.back()), id);
+    for_each_component(lowered_.back().first, [&](std::string_view component) {
+      std::vector<uint32_t>& ids = by_component_[std::string(component)];
+      if (ids.empty() || ids.back() != id) ids.push_back(id);
+    });
   }
   std::sort(lowered_.begin(), lowered_.end());
 }
 
-const CandidateIndex::Outcome* CandidateIndex::match(const std::string& alternative) {
-  if (budget_ == 0) return nullptr;
-  if (auto it = outcomes_.find(alternative); it != outcomes_.end()) {
-    --budget_;
-    return &it->second;
-  }
+std::vector<uint32_t> CandidateIndex::possible(std::string_view alternative) const {
   // The candidates that begin with the literal start are contiguous.
   const std::string prefix = ascii_lowered(literal_prefix(alternative));
   const auto first = std::lower_bound(lowered_.begin(), lowered_.end(), prefix,
                                       [](const auto& entry, const std::string& p) { return entry.first < p; });
   const auto last = std::partition_point(
       first, lowered_.end(), [&](const auto& entry) { return std::string_view(entry.first).starts_with(prefix); });
-  const size_t cost = 1 + static_cast<size_t>(last - first);
-  if (cost > budget_) {
-    budget_ = 0;
-    return nullptr;
-  }
-  budget_ -= cost;
-  Outcome& outcome = outcomes_[alternative];
+  const std::vector<uint32_t>* narrowest = nullptr;
+  size_t narrowest_size = static_cast<size_t>(last - first);
+  static const std::vector<uint32_t> kNone;
+  for_each_component(alternative, [&](std::string_view component) {
+    if (component.find_first_of(kWildcardChars) != std::string_view::npos) return;
+    const auto found = by_component_.find(ascii_lowered(component));
+    const std::vector<uint32_t>& ids = found == by_component_.end() ? kNone : found->second;
+    if (ids.size() < narrowest_size) {
+      narrowest = &ids;
+      narrowest_size = ids.size();
+    }
+  });
+  if (narrowest) return *narrowest;
+  std::vector<uint32_t> out;
+  out.reserve(narrowest_size);
+  for (auto it = first; it != last; ++it) out.push_back(it->second);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+CandidateIndex::Outcome CandidateIndex::run(const std::string& alternative,
+                                            const std::vector<uint32_t>& possible) const {
+  Outcome outcome;
+  outcome.tried = possible.size();
   glob::Compiled compiled = glob::compile_workspace_glob(alternative);
   if (!compiled) {
     outcome.error = std::move(compiled.error);
-    return &outcome;
+    return outcome;
   }
-  for (auto it = first; it != last; ++it) {
-    if (compiled.pattern->matches(texts_[it->second])) outcome.matches.push_back(it->second);
+  for (uint32_t id : possible) {
+    if (compiled.pattern->matches(texts_[id])) outcome.matches.push_back(id);
   }
-  std::sort(outcome.matches.begin(), outcome.matches.end());
-  return &outcome;
+  return outcome;
+}
+
+const CandidateIndex::Outcome* CandidateIndex::Budget::match(const std::string& alternative) {
+  if (units_ == 0) return nullptr;
+  auto known = index_.outcomes_.find(alternative);
+  if (known != index_.outcomes_.end() && paid_.contains(alternative)) {
+    --units_;
+    return &known->second;
+  }
+  std::vector<uint32_t> possible;
+  if (known == index_.outcomes_.end()) possible = index_.possible(alternative);
+  const size_t cost = 1 + (known != index_.outcomes_.end() ? known->second.tried : possible.size());
+  if (cost > units_) {
+    units_ = 0;
+    return nullptr;
+  }
+  units_ -= cost;
+  paid_.insert(alternative);
+  if (known == index_.outcomes_.end()) {
+    known = index_.outcomes_.emplace(alternative, index_.run(alternative, possible)).first;
+  }
+  return &known->second;
 }
 
 }  // namespace tessan::ecosystems::node

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
-#include <set>
 
 #include "ecosystems/node/workspace/candidate_index.h"
 #include "lib/glob/glob.h"
@@ -56,9 +55,10 @@ std::optional<BracePair> first_brace_pair(std::string_view s) {
   return pair;
 }
 
-void sort_unique(std::vector<std::string>& texts) {
-  std::sort(texts.begin(), texts.end());
-  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+template <typename T>
+void sort_unique(std::vector<T>& items) {
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
 }  // namespace
@@ -129,11 +129,17 @@ std::vector<std::string> expand_braces(std::string_view pattern) {
 
 WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns,
                                              const std::vector<std::string>& candidates) {
+  CandidateIndex index(candidates);
+  return expand_workspace_patterns(patterns, index);
+}
+
+WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns, CandidateIndex& index) {
   WorkspaceExpansion out;
-  CandidateIndex index(candidates, kMaxWorkspaceMatchWork);
+  const std::vector<std::string>& candidates = index.candidates();
+  CandidateIndex::Budget budget(index, kMaxWorkspaceMatchWork);
   // Positions in `candidates` of the directories each kind of pattern matched.
-  std::set<size_t> included;
-  std::set<size_t> excluded;
+  std::vector<size_t> included;
+  std::vector<size_t> excluded;
   for (const std::string& pattern : patterns) {
     const bool exclusion = pattern.starts_with('!');
     auto cleaned = normalize_workspace_pattern(exclusion ? std::string_view(pattern).substr(1) : pattern);
@@ -142,27 +148,34 @@ WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& pat
       continue;
     }
     // The matches of this pattern count only once all its alternatives ran.
-    std::set<size_t> matches;
+    std::vector<size_t> matches;
+    bool matched = false;
     bool exhausted = false;
     for (const std::string& alternative : expand_braces(std::get<std::string>(cleaned))) {
-      const CandidateIndex::Outcome* outcome = index.match(alternative);
+      const CandidateIndex::Outcome* outcome = budget.match(alternative);
       if (outcome == nullptr) {
         exhausted = true;
         break;
       }
       if (!outcome->error.empty()) out.errors.push_back(invalid_glob(pattern, outcome->error));
-      matches.insert(outcome->matches.begin(), outcome->matches.end());
+      matched = matched || !outcome->matches.empty();
+      matches.insert(matches.end(), outcome->matches.begin(), outcome->matches.end());
     }
     if (exhausted) {
       out.errors.push_back("too many workspace globs to match: `" + pattern +
                            "` and the patterns after it were skipped");
       break;
     }
-    if (matches.empty() && !exclusion) out.unmatched.push_back(pattern);
-    (exclusion ? excluded : included).merge(matches);
+    if (!matched && !exclusion) out.unmatched.push_back(pattern);
+    std::vector<size_t>& into = exclusion ? excluded : included;
+    into.insert(into.end(), matches.begin(), matches.end());
   }
+  sort_unique(included);
+  sort_unique(excluded);
+  auto next_excluded = excluded.begin();
   for (size_t i : included) {
-    if (!excluded.contains(i)) out.members.push_back(candidates[i]);
+    while (next_excluded != excluded.end() && *next_excluded < i) ++next_excluded;
+    if (next_excluded == excluded.end() || *next_excluded != i) out.members.push_back(candidates[i]);
   }
   // Byte-wise order with the scan root ("") first, then written ".".
   sort_unique(out.members);

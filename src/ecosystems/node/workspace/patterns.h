@@ -10,6 +10,8 @@
 
 namespace tessan::ecosystems::node {
 
+class CandidateIndex;
+
 /// A cleaned pattern, or the reason it cannot be one.
 struct PatternError {
   std::string message;
@@ -45,6 +47,10 @@ struct WorkspaceExpansion {
 /// patterns after it were skipped" names the first of them.
 WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns,
                                              const std::vector<std::string>& candidates);
+/// As above, against the candidates of `index`, which keeps the outcome of
+/// every alternative for the next expansion; the work bound applies to each
+/// expansion on its own, as if it had a fresh index.
+WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns, CandidateIndex& index);
 
 /// Whether the workspace pattern `pattern` matches the directory `path`. A
 /// leading `!` is not interpreted.
