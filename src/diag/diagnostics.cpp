@@ -38,6 +38,8 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"TS503", "error", "entrypoint module `{}` not found under any computed import root"},
       {"TS504", "error", "entrypoint attribute in `{}` not found at module level"},
       {"TS505", "warning", "entrypoint attribute `{}` exists but does not look like an app object"},
+      {"TS600", "info",
+       "search for environment variables was cut short: at most {} files and {} bytes are read per application"},
       {"TS700", "warning", "contradictory Python version pins: {}"},
       {"TS800", "error", "scan root is unavailable: {}"},
       {"TS801", "warning", "filesystem entry was omitted: {}"},
@@ -119,6 +121,9 @@ Diagnostic ts308(std::string path, const std::vector<std::string>& candidates) {
 Diagnostic ts400(std::string path, std::string_view member) { return of("TS400", {member}, std::move(path)); }
 Diagnostic ts402(std::string path, std::string_view glob) { return of("TS402", {glob}, std::move(path)); }
 Diagnostic ts505(std::string path, std::string_view attribute) { return of("TS505", {attribute}, std::move(path)); }
+Diagnostic ts600(std::string path, uint64_t max_files, uint64_t max_bytes) {
+  return of("TS600", {std::to_string(max_files), std::to_string(max_bytes)}, std::move(path));
+}
 Diagnostic ts700(std::string path, std::string_view detail) { return of("TS700", {detail}, std::move(path)); }
 Diagnostic ts800(std::string path, std::string_view issue) { return of("TS800", {issue}, std::move(path)); }
 Diagnostic ts801(std::string path, std::string_view issue) { return of("TS801", {issue}, std::move(path)); }

@@ -4,6 +4,7 @@
 // fixed severity and a message formed at the call site.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ Diagnostic ts308(std::string path, const std::vector<std::string>& candidates);
 Diagnostic ts400(std::string path, std::string_view member);
 Diagnostic ts402(std::string path, std::string_view glob);
 Diagnostic ts505(std::string path, std::string_view attribute);
+Diagnostic ts600(std::string path, uint64_t max_files, uint64_t max_bytes);
 Diagnostic ts700(std::string path, std::string_view detail);
 Diagnostic ts800(std::string path, std::string_view issue);
 Diagnostic ts801(std::string path, std::string_view issue);

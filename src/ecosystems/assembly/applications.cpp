@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "diag/diagnostics.h"
+#include "ecosystems/assembly/env_merge.h"
 #include "ecosystems/assembly/node_merge.h"
 
 namespace tessan::ecosystems::assembly {
@@ -88,6 +89,7 @@ std::vector<Application> applications(const std::vector<python::Project>& projec
                                       const node::RawNodeDiscovery& node_discovery) {
   std::vector<Application> apps = python_applications(projects);
   merge_node_applications(apps, node_discovery);
+  for (Application& app : apps) app.env_vars = merge_env_vars(std::move(app.env_vars));
   // An application is something with a primary technology; a project that
   // only shows the language is not one.
   apps.erase(std::remove_if(apps.begin(), apps.end(), [](const Application& a) { return !has_primary(a); }),

@@ -136,6 +136,8 @@ void merge_package(Application& app, const RawNodePackage& package, bool has_fra
   add_cross_inertia(app, package);
   app.dependencies.push_back(node_dependency_set(package));
   add_build_script(app, package);
+  app.env_vars.insert(app.env_vars.end(), package.env_vars.begin(), package.env_vars.end());
+  app.diagnostics.insert(app.diagnostics.end(), package.env_diagnostics.begin(), package.env_diagnostics.end());
   if (package.package_manager_candidates.size() >= 2) {
     app.diagnostics.push_back(diag::ts308(package.dir, package.package_manager_candidates));
   }

@@ -8,6 +8,7 @@
 
 #include "ecosystems/runtime/runtime_pins.h"
 #include "fileset/file_set.h"
+#include "model/records.h"
 
 namespace tessan::ecosystems::node {
 
@@ -73,6 +74,8 @@ struct RawNodePackage {
   StringMap dev_dependencies;
   StringMap optional_dependencies;
   StringMap scripts;
+  std::vector<model::EnvVar> env_vars;             ///< variable reads, not yet merged
+  std::vector<model::Diagnostic> env_diagnostics;  ///< from the search for them
   bool parsed = false;
   bool declares_workspaces = false;
 };
