@@ -13,7 +13,7 @@ TEST(Catalogue, HoldsEveryCodeOnceInOrderWithAValidSeverity) {
   const std::vector<std::string_view> codes = {"TS100", "TS101", "TS102", "TS103", "TS104", "TS111", "TS112", "TS200",
                                                "TS201", "TS202", "TS203", "TS300", "TS301", "TS306", "TS307", "TS308",
                                                "TS400", "TS401", "TS402", "TS500", "TS501", "TS502", "TS503", "TS504",
-                                               "TS505", "TS700", "TS800", "TS801", "TS802"};
+                                               "TS505", "TS600", "TS700", "TS800", "TS801", "TS802"};
   ASSERT_EQ(catalogue().size(), codes.size());
   const std::set<std::string_view> severities = {"info", "warning", "error"};
   for (size_t i = 0; i < codes.size(); ++i) {
@@ -72,6 +72,9 @@ TEST(Constructors, FillTheirTemplateWithTheCatalogueSeverityAndKeepThePath) {
       {ts400("p", "packages/a"), "TS400", "error", "workspace member `packages/a` is missing a pyproject.toml"},
       {ts402("p", "libs/*"), "TS402", "warning", "workspace members glob `libs/*` matched nothing"},
       {ts505("p", "app"), "TS505", "warning", "entrypoint attribute `app` exists but does not look like an app object"},
+      {ts600("p", 2000, 33554432), "TS600", "info",
+       "search for environment variables was cut short: at most 2000 files and 33554432 bytes are read per "
+       "application"},
       {ts700("p", ".python-version 3.8"), "TS700", "warning", "contradictory Python version pins: .python-version 3.8"},
       {ts800("p", "gone"), "TS800", "error", "scan root is unavailable: gone"},
       {ts801("p", "denied"), "TS801", "warning", "filesystem entry was omitted: denied"},
