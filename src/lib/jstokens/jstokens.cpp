@@ -148,6 +148,7 @@ class Lexer {
   /// separators, `n`), and a sign right after a decimal exponent marker.
   Kind number() {
     const bool hex = s_.compare(pos_, 2, "0x") == 0 || s_.compare(pos_, 2, "0X") == 0;
+    ++pos_;  // a digit, or the `.` of `.5`
     while (pos_ < s_.size()) {
       const char c = s_[pos_];
       const char prev = s_[pos_ - 1];
