@@ -275,15 +275,21 @@ class Reader {
     if (n == 1 && (first == Tok::String || first == Tok::Number || first == Tok::True || first == Tok::False)) {
       return Default::literal;
     }
-    if (n == 2 && first == Tok::Minus && kind(arg.begin + 1) == Tok::Number) return Default::literal;
-    if (first == Tok::String && string_value_tokens(arg)) return Default::literal;
-    return Default::computed;
+    return literal_tokens(arg) ? Default::literal : Default::computed;
   }
 
-  /// Adjacent string literals only.
-  bool string_value_tokens(const Argument& arg) const {
+  /// Literals only, possibly signed, adjacent or inside displays such as
+  /// `[]`, `("a", 1)` or `{"k": True}`.
+  bool literal_tokens(const Argument& arg) const {
     for (size_t i = arg.begin; i < arg.end; ++i) {
-      if (kind(i) != Tok::String) return false;
+      switch (kind(i)) {
+        case Tok::String: case Tok::Number: case Tok::True: case Tok::False: case Tok::None:
+        case Tok::Minus: case Tok::Comma: case Tok::Colon: case Tok::LSqb: case Tok::RSqb:
+        case Tok::LPar: case Tok::RPar: case Tok::LBrace: case Tok::RBrace:
+          break;
+        default:
+          return false;
+      }
     }
     return true;
   }
