@@ -446,6 +446,21 @@ def test_hostile_inputs_give_results_or_silence():
     env = env_of(analyze_all(files))
     assert list(env) == ["A"] and env["A"].source == "os-environ+env-example"
 
+    # Deeply nested reads on one line; an inheritance ring; a chain longer
+    # than the inheritance bound, of which only the classes near
+    # BaseSettings count.
+    files["many.py"] = "import os\n" + "os.getenv('N', " * 50_000 + "1" + ")" * 50_000
+    files["ring.py"] = "".join(f"class R{i}(R{(i + 1) % 5000}):\n    r{i}: int\n" for i in range(5000))
+    files["chain.py"] = (
+        "from pydantic_settings import BaseSettings\n"
+        + "".join(f"class C{i}(C{i + 1}):\n    f{i}: int\n" for i in range(20_000))
+        + "class C20000(BaseSettings):\n    z: int\n"
+    )
+    env = env_of(analyze_all(files))
+    assert env["N"].has_default and not env["N"].default_is_computed
+    assert not any(name.startswith("r") for name in env)
+    assert "z" in env and "f19999" in env and "f0" not in env
+
     js = {"package.json": VITE_PACKAGE, "index.html": "",
           "src/open.js": "`" + "x" * 100_000,
           "src/nested.js": "`${" * 10_000 + "process.env.INNER" + "}`" * 10_000,

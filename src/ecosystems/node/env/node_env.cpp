@@ -6,7 +6,7 @@
 #include "ecosystems/env/example_files.h"
 #include "ecosystems/env/sources.h"
 #include "lib/jstokens/jstokens.h"
-#include "lib/pysyntax/line_index.h"
+#include "ecosystems/env/positions.h"
 
 namespace tessan::ecosystems::node::env {
 
@@ -102,9 +102,7 @@ class Reader {
     v.has_default = has_default;
     v.default_is_computed = has_default && computed;
     v.origin_path = path_;
-    const auto start = index_.position(tokens_[first].begin);
-    const auto stop = index_.position(tokens_[last].end);
-    v.origin_span = model::Span{start.line, start.column, stop.line, stop.column};
+    v.origin_span = index_.span(tokens_[first].begin, tokens_[last].end);
     v.origin_symbol = std::string(symbol);
     v.confidence = "high";
     if (!has_default) fallback(last, v);
@@ -196,7 +194,7 @@ class Reader {
   const std::string& path_;
   std::vector<model::EnvVar>& out_;
   std::vector<jstokens::Token> tokens_;
-  pysyntax::LineIndex index_;
+  ecosystems::env::SpanIndex index_;
 };
 
 }  // namespace

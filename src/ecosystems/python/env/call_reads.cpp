@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "ecosystems/env/positions.h"
 #include "ecosystems/env/sources.h"
 #include "lib/pysyntax/tokenizer.h"
 
@@ -318,7 +319,7 @@ class Reader {
     v.required = missing == Missing::fails && d == Default::none;
     v.source = std::string(source);
     v.origin_path = path_;
-    v.origin_span = span_of(index_, tokens_[first].begin, tokens_[last].end);
+    v.origin_span = index_.span(tokens_[first].begin, tokens_[last].end);
     v.origin_symbol = std::move(symbol);
     v.confidence = "high";
     out_.push_back(std::move(v));
@@ -440,7 +441,7 @@ class Reader {
   const std::string& path_;
   const StringConstants& constants_;
   std::vector<model::EnvVar>& out_;
-  pysyntax::LineIndex index_;
+  ecosystems::env::SpanIndex index_;
   std::vector<Token> tokens_;
   std::vector<size_t> partner_;
   std::vector<Argument> args_;

@@ -116,10 +116,4 @@ bool is_literal(const pysyntax::Module& module, const Expr* expression) {
   return false;
 }
 
-model::Span span_of(const pysyntax::LineIndex& index, uint32_t begin, uint32_t end) {
-  const auto start = index.position(begin);
-  const auto stop = index.position(end);
-  return model::Span{start.line, start.column, stop.line, stop.column};
-}
-
 }  // namespace tessan::ecosystems::python::env

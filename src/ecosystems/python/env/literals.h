@@ -1,5 +1,5 @@
 // Literal values of Python source as the variable producer needs them:
-// plain string literals, module-level string constants and spans.
+// plain string literals and module-level string constants.
 #pragma once
 
 #include <map>
@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "lib/pysyntax/line_index.h"
 #include "lib/pysyntax/parser.h"
 #include "model/records.h"
 
@@ -32,8 +31,5 @@ StringConstants module_string_constants(const pysyntax::Module& module);
 /// Whether the expression is a literal: a plain string, a number, `True`,
 /// `False`, `None`, or a tuple/list/set of literals.
 bool is_literal(const pysyntax::Module& module, const pysyntax::Expr* expression);
-
-/// The span of the byte range [begin, end).
-model::Span span_of(const pysyntax::LineIndex& index, uint32_t begin, uint32_t end);
 
 }  // namespace tessan::ecosystems::python::env

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "ecosystems/env/positions.h"
 #include "ecosystems/env/sources.h"
 
 namespace tessan::ecosystems::python::env {
@@ -139,7 +140,7 @@ bool is_class_var(std::string_view annotation) {
 }
 
 /// One annotated field; false when the class declares no variable by it.
-bool read_field(const pysyntax::Module& module, const pysyntax::AnnAssign& ann, const pysyntax::LineIndex& index,
+bool read_field(const pysyntax::Module& module, const pysyntax::AnnAssign& ann, const ecosystems::env::SpanIndex& index,
                 SettingsField& field) {
   const auto* name = ann.target ? ann.target->as<pysyntax::Name>() : nullptr;
   if (!name || name->id.starts_with('_') || name->id == "model_config" || !ann.annotation) return false;
@@ -147,7 +148,7 @@ bool read_field(const pysyntax::Module& module, const pysyntax::AnnAssign& ann, 
   if (is_class_var(annotation)) return false;
   field.name = std::string(name->id);
   field.value_kind = annotation_kind(annotation);
-  field.span = span_of(index, ann.range.begin, ann.range.end);
+  field.span = index.span(ann.range.begin, ann.range.end);
   const auto* call = as_call(ann.value);
   if (!call || callee_name(call->func) != "Field") {
     field.has_default = ann.value != nullptr;
@@ -174,7 +175,7 @@ bool read_field(const pysyntax::Module& module, const pysyntax::AnnAssign& ann, 
 }
 
 ClassSummary summarize(const pysyntax::Module& module, const pysyntax::ClassDef& def, const std::string& path,
-                       const SettingsNames& names, const pysyntax::LineIndex& index) {
+                       const SettingsNames& names, const ecosystems::env::SpanIndex& index) {
   ClassSummary out;
   out.path = path;
   out.name = std::string(def.name);
@@ -223,11 +224,18 @@ class Resolver {
   }
 
   /// The fields (base fields first, a redeclared field replacing its base's)
-  /// and configuration of class `i`, or nothing when it is no settings class.
+  /// and configuration of class `i`, or nothing when it is no settings class
+  /// within the depth bound. A result that met the bound is not kept, so
+  /// every class is judged from itself, whatever order asks.
   std::optional<ClassSummary> effective(size_t i, int depth = 0) {
-    if (depth > kMaxInheritanceDepth) return std::nullopt;
+    if (depth > kMaxInheritanceDepth) {
+      bounded_ = true;
+      return std::nullopt;
+    }
     if (auto it = memo_.find(i); it != memo_.end()) return it->second;
     if (!visiting_.insert(i).second) return std::nullopt;  // a cycle
+    const bool bounded_before = bounded_;
+    bounded_ = false;
     const ClassSummary& c = classes_[i];
     std::optional<ClassSummary> out;
     // Python's method resolution puts the first base first: merge the
@@ -249,7 +257,8 @@ class Resolver {
       out->name = c.name;
     }
     visiting_.erase(i);
-    memo_.emplace(i, out);
+    if (!bounded_ && depth == 0) memo_.emplace(i, out);
+    bounded_ = bounded_ || bounded_before;
     return out;
   }
 
@@ -273,6 +282,7 @@ class Resolver {
   std::map<std::pair<std::string, std::string>, size_t> by_module_name_;
   std::map<size_t, std::optional<ClassSummary>> memo_;
   std::set<size_t> visiting_;
+  bool bounded_ = false;  ///< the depth bound was met below the class being resolved
 };
 
 /// Splits `text` at top-level commas or bars.
@@ -371,7 +381,7 @@ std::vector<ClassSummary> summarize_classes(const pysyntax::Module& module, cons
   SettingsNames names;
   collect_settings_names(module.body(), names);
   std::vector<ClassSummary> out;
-  const pysyntax::LineIndex index(module.text());
+  const ecosystems::env::SpanIndex index(module.text());
   for (const pysyntax::Stmt* stmt : module.body()) {
     if (const auto* def = stmt->as<pysyntax::ClassDef>()) out.push_back(summarize(module, *def, path, names, index));
   }
