@@ -457,7 +457,7 @@ def test_hostile_inputs_give_results_or_silence():
         + "class C20000(BaseSettings):\n    z: int\n"
     )
     env = env_of(analyze_all(files))
-    assert env["N"].has_default and not env["N"].default_is_computed
+    assert env["N"].has_default and env["N"].default_is_computed
     assert not any(name.startswith("r") for name in env)
     assert "z" in env and "f19999" in env and "f0" not in env
 
