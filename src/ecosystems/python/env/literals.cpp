@@ -16,28 +16,34 @@ std::string_view text_of(const pysyntax::Module& module, pysyntax::Range range) 
 
 void collect_constants(const pysyntax::Module& module, pysyntax::Body body, StringConstants& out) {
   for (const pysyntax::Stmt* stmt : body) {
-    const Expr* target = nullptr;
-    const Expr* value = nullptr;
-    if (const auto* assign = stmt->as<pysyntax::Assign>(); assign && assign->targets.size() == 1) {
-      target = assign->targets[0];
-      value = assign->value;
-    } else if (const auto* ann = stmt->as<pysyntax::AnnAssign>()) {
-      target = ann->target;
-      value = ann->value;
-    } else if (const auto* branch = stmt->as<pysyntax::If>()) {
+    if (const auto* branch = stmt->as<pysyntax::If>()) {
       for (const auto& clause : branch->clauses) collect_constants(module, clause.body, out);
       collect_constants(module, branch->orelse, out);
     } else if (const auto* attempt = stmt->as<pysyntax::Try>()) {
       collect_constants(module, attempt->body, out);
       for (const auto& handler : attempt->handlers) collect_constants(module, handler.body, out);
     }
-    const auto* name = target ? target->as<pysyntax::Name>() : nullptr;
-    if (!name) continue;
-    if (auto text = string_value(module, value)) out.emplace(std::string(name->id), std::move(*text));
+    const NameBinding binding = name_binding(stmt);
+    if (!binding.name) continue;
+    if (auto text = string_value(module, binding.value)) out.emplace(std::string(binding.name->id), std::move(*text));
   }
 }
 
 }  // namespace
+
+NameBinding name_binding(const pysyntax::Stmt* stmt) {
+  const Expr* target = nullptr;
+  const Expr* value = nullptr;
+  if (const auto* assign = stmt->as<pysyntax::Assign>(); assign && assign->targets.size() == 1) {
+    target = assign->targets[0];
+    value = assign->value;
+  } else if (const auto* ann = stmt->as<pysyntax::AnnAssign>()) {
+    target = ann->target;
+    value = ann->value;
+  }
+  const auto* name = target ? target->as<pysyntax::Name>() : nullptr;
+  return name ? NameBinding{name, value} : NameBinding{};
+}
 
 std::optional<std::string> string_literal_value(std::string_view token) {
   size_t quote = 0;

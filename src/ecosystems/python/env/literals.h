@@ -15,6 +15,14 @@ namespace tessan::ecosystems::python::env {
 /// Module-level names bound to a plain string literal, with their values.
 using StringConstants = std::map<std::string, std::string, std::less<>>;
 
+/// `name = value` or `name: annotation = value` with one plain name as its
+/// target: that name and the value (null without one); else a null name.
+struct NameBinding {
+  const pysyntax::Name* name = nullptr;
+  const pysyntax::Expr* value = nullptr;
+};
+NameBinding name_binding(const pysyntax::Stmt* stmt);
+
 /// The value of one string literal token such as `'X'`, `r"X"` or
 /// `"""X"""`; nothing for bytes, f-strings, and literals with backslash
 /// escapes (no variable name needs one).

@@ -91,16 +91,7 @@ void read_config_keywords(const pysyntax::Module& module, std::span<const pysynt
 /// `class Config:` of pydantic v1 (and v2's compatibility layer).
 void read_config_class(const pysyntax::Module& module, const pysyntax::ClassDef& config, ClassSummary& out) {
   for (const pysyntax::Stmt* stmt : config.body) {
-    const Expr* target = nullptr;
-    const Expr* value = nullptr;
-    if (const auto* assign = stmt->as<pysyntax::Assign>(); assign && assign->targets.size() == 1) {
-      target = assign->targets[0];
-      value = assign->value;
-    } else if (const auto* ann = stmt->as<pysyntax::AnnAssign>()) {
-      target = ann->target;
-      value = ann->value;
-    }
-    const auto* name = target ? target->as<pysyntax::Name>() : nullptr;
+    const auto [name, value] = name_binding(stmt);
     if (!name || !value) continue;
     if (name->id == "env_prefix") {
       if (auto prefix = string_value(module, value)) out.env_prefix = std::move(*prefix);
