@@ -2,9 +2,13 @@
 producers, example environment files, the merge into one record per
 variable, the bounds, and `scan` against a completed `analyze`."""
 
+import pathlib
+import shutil
+
 import pytest
 
 import tessan
+from support.golden import document, expected_document
 from support.request_loop import assert_matches_scan, drive_tree
 from support.trees import write_tree
 
@@ -470,44 +474,15 @@ def test_hostile_inputs_give_results_or_silence():
 
 # --- scan and analyze agree ---------------------------------------------------
 
-FULL_STACK = {
-    "backend/pyproject.toml": '[project]\nname = "api"\ndependencies = ["fastapi", "pydantic-settings"]\n',
-    "backend/app/__init__.py": "",
-    "backend/app/main.py": (
-        "from fastapi import FastAPI\nfrom .config import settings\n\n"
-        "app = FastAPI(title=settings.app_name)\n"
-    ),
-    "backend/app/config.py": (
-        "from pydantic import SecretStr, PostgresDsn, computed_field\n"
-        "from pydantic_settings import BaseSettings, SettingsConfigDict\n\n\n"
-        "class Settings(BaseSettings):\n"
-        '    model_config = SettingsConfigDict(env_file=".env")\n\n'
-        '    app_name: str = "api"\n'
-        "    database_url: PostgresDsn\n"
-        "    secret_key: SecretStr\n"
-        "    stripe_api_key: SecretStr\n"
-        "    cors_origins: list[str] = []\n\n"
-        "    @computed_field\n"
-        "    @property\n"
-        "    def async_database_url(self) -> str:\n"
-        '        return str(self.database_url).replace("postgresql://", "postgresql+asyncpg://")\n\n\n'
-        "settings = Settings()\n"
-    ),
-    "backend/.env.example": "DATABASE_URL=postgresql://app:app@localhost/app\nSECRET_KEY=\nSTRIPE_API_KEY=\n",
-    "frontend/package.json": (
-        '{"name": "web", "scripts": {"build": "vite build"}, "dependencies": {"react": "18"},'
-        ' "devDependencies": {"vite": "5", "@vitejs/plugin-react": "4"}}'
-    ),
-    "frontend/index.html": '<div id="root"></div><script type="module" src="/src/main.tsx"></script>\n',
-    "frontend/vite.config.ts": "import { defineConfig } from 'vite'\nexport default defineConfig({})\n",
-    "frontend/src/main.tsx": "export const api = import.meta.env.VITE_API_URL ?? 'http://localhost:8000'\n",
-    "frontend/.env.example": "VITE_API_URL=http://localhost:8000\n",
-}
+FULL_STACK = pathlib.Path(__file__).parent / "fixtures" / "fullstack"
 
 
 def test_full_stack_repository(tmp_path):
-    write_tree(tmp_path, FULL_STACK)
-    result = tessan.scan(str(tmp_path))
+    shutil.copytree(FULL_STACK, tmp_path / "repo")
+    root = tmp_path / "repo"
+    # The real `.env` holds secrets: only the example files may count.
+    (root / "backend" / ".env").write_text("SECRET_KEY=do-not-read\nLEAKED=1\n")
+    result = tessan.scan(str(root))
     form = {
         a.application_dir: [(v.names, v.required, v.value_kind, v.has_default, v.source) for v in a.env_vars]
         for a in result.applications
@@ -515,12 +490,17 @@ def test_full_stack_repository(tmp_path):
     assert form == {
         "backend": [
             (["DATABASE_URL"], True, "url", False, "pydantic-settings+env-example"),
+            (["ENVIRONMENT"], False, "string", True, "pydantic-settings+env-example"),
             (["SECRET_KEY"], True, "secret", False, "pydantic-settings+env-example"),
             (["STRIPE_API_KEY"], True, "secret", False, "pydantic-settings+env-example"),
-            (["app_name"], False, "string", True, "pydantic-settings"),
+            (["access_token_expire_minutes"], False, "integer", True, "pydantic-settings"),
             (["cors_origins"], False, "list", True, "pydantic-settings"),
+            (["project_name"], False, "string", True, "pydantic-settings"),
+            (["sentry_dsn"], False, "string", True, "pydantic-settings"),
         ],
         "frontend": [(["VITE_API_URL"], False, "string", True, "client-bundle+env-example")],
     }
-    outcome = drive_tree(tmp_path, hints={"script_patterns": ["*.py", "*.ts", "*.js", "*.tsx"]})
-    assert_matches_scan(tmp_path, outcome)
+    got = document(result)
+    assert got == expected_document(got, FULL_STACK.parent / "fullstack.json")
+    outcome = drive_tree(root, hints={"script_patterns": ["*.py", "*.ts", "*.js", "*.tsx"]})
+    assert_matches_scan(root, outcome)
