@@ -504,3 +504,14 @@ def test_full_stack_repository(tmp_path):
     assert got == expected_document(got, FULL_STACK.parent / "fullstack.json")
     outcome = drive_tree(root, hints={"script_patterns": ["*.py", "*.ts", "*.js", "*.tsx"]})
     assert_matches_scan(root, outcome)
+
+
+def test_modules_that_cannot_be_read_give_nothing(tmp_path):
+    module = 'import os\nos.getenv("UNREAD")\n'
+    write_tree(tmp_path, {**FASTAPI_REQS, "main.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+                          "big.py": module + "#" * (2 * 1024 * 1024)})
+    assert env_of(tessan.scan(str(tmp_path))) == {}
+    files = {**FASTAPI_REQS, "main.py": "from fastapi import FastAPI\napp = FastAPI()\n", "gone.py": module}
+    encoded = {p: t.encode() for p, t in files.items()}
+    inventory = [{"path": p, "size": len(d)} for p, d in encoded.items()]
+    assert env_of(tessan.analyze(inventory, {**encoded, "gone.py": None})) == {}

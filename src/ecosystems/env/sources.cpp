@@ -64,7 +64,7 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
 
 bool is_supplied(const fileset::FileSet& files, std::string_view path) {
   const auto* source = files.virtual_source();
-  return !source || source->fetch(path).supply != fileset::VirtualSource::Supply::missing;
+  return !source || source->fetch(path).supply == fileset::VirtualSource::Supply::bytes;
 }
 
 bool SourceBudget::admit(uint64_t size) {
@@ -91,7 +91,10 @@ void read_within_budget(const fileset::FileSet& files, std::string_view dir, con
   const std::set<std::string_view> requestable(hinted.begin(), hinted.end());
   for (const auto& path : paths) {
     const auto it = files.files().find(path);
-    if (it == files.files().end() || !(is_supplied(files, path) || requestable.contains(path))) continue;
+    // A file too large to read is passed over rather than read and failed:
+    // looking for variables alone never makes a result partial.
+    if (it == files.files().end() || it->second > files.read_cap()) continue;
+    if (!(is_supplied(files, path) || requestable.contains(path))) continue;
     if (!budget.admit(it->second)) break;
     if (const auto text = files.read_str(path)) visit(path, *text);
   }

@@ -33,8 +33,8 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
                                           const std::vector<std::string_view>& skipped_dirs = {});
 
 /// Whether a source file is there to be read anyway: on disk every file; in
-/// an inventory only a file whose content the caller supplied (or declared
-/// unavailable), so that looking for variables never adds a file request.
+/// an inventory only a file whose bytes the caller supplied, so that looking
+/// for variables never adds a file request.
 bool is_supplied(const fileset::FileSet& files, std::string_view path);
 
 /// Reads source files in order until the per-application budget is spent.
