@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "ecosystems/env/vocabulary.h"
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::assembly {
@@ -14,8 +15,8 @@ namespace {
 
 using model::EnvVar;
 
-constexpr std::string_view kExampleSource = "env-example";
-constexpr std::string_view kExampleSuffix = "+env-example";
+using ecosystems::env::kExampleSuffix;
+constexpr std::string_view kExampleSource = ecosystems::env::kSourceExample;
 
 bool is_example(const EnvVar& v) { return v.source == kExampleSource; }
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "ecosystems/env/sources.h"
+#include "ecosystems/env/vocabulary.h"
 #include "fileset/paths.h"
 #include "lib/text/utf8.h"
 
@@ -69,14 +70,14 @@ std::vector<model::EnvVar> parse_example_file(std::string_view text, const std::
     model::EnvVar var;
     var.names.emplace_back(name);
     var.case_sensitive = true;
-    var.value_kind = "unknown";
+    var.value_kind = std::string(kKindUnknown);
     var.has_default = has_value(rest.substr(eq + 1));
-    var.source = "env-example";
+    var.source = std::string(kSourceExample);
     var.origin_path = path;
     const size_t name_at = static_cast<size_t>(name.data() - line.data());
     var.origin_span = model::Span{line_number, column_of(line, name_at), line_number,
                                   column_of(line, name_at + name.size())};
-    var.confidence = "medium";
+    var.confidence = std::string(kMedium);
     out.push_back(std::move(var));
   }
   return out;

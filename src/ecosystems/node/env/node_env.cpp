@@ -5,6 +5,7 @@
 
 #include "ecosystems/env/example_files.h"
 #include "ecosystems/env/sources.h"
+#include "ecosystems/env/vocabulary.h"
 #include "lib/jstokens/jstokens.h"
 #include "ecosystems/env/positions.h"
 
@@ -48,11 +49,11 @@ class Reader {
       size_t end = 0;
       if (is_ident(i, "process") && !after_member_access(i) && is_dot(i + 1) && is_ident(i + 2, "env")) {
         end = i + 3;
-        read_after(i, end, "process-env", "process.env");
+        read_after(i, end, ecosystems::env::kSourceProcessEnv, "process.env");
       } else if (is_ident(i, "import") && is_punct(i + 1, ".") && is_ident(i + 2, "meta") && is_dot(i + 3) &&
                  is_ident(i + 4, "env")) {
         end = i + 5;
-        read_after(i, end, "import-meta-env", "import.meta.env");
+        read_after(i, end, ecosystems::env::kSourceImportMetaEnv, "import.meta.env");
       }
     }
   }
@@ -95,7 +96,7 @@ class Reader {
             bool has_default, bool computed) {
     if (!ecosystems::env::is_variable_name(name)) return;
     model::EnvVar v;
-    v.source = std::string(is_client_name(name) ? std::string_view("client-bundle") : source);
+    v.source = std::string(is_client_name(name) ? ecosystems::env::kSourceClientBundle : source);
     v.names.push_back(std::move(name));
     v.case_sensitive = true;
     v.value_kind = "string";
@@ -122,7 +123,7 @@ class Reader {
   }
 
   void read_after(size_t first, size_t end, std::string_view source, std::string_view symbol) {
-    const bool meta = source == "import-meta-env";
+    const bool meta = source == ecosystems::env::kSourceImportMetaEnv;
     if (is_dot(end) && kind(end + 1) == Kind::identifier) {
       const std::string_view name = text(end + 1);
       if (is_write(end + 2, first)) return;

@@ -6,6 +6,7 @@
 
 #include "ecosystems/env/positions.h"
 #include "ecosystems/env/sources.h"
+#include "ecosystems/env/vocabulary.h"
 #include "lib/pysyntax/tokenizer.h"
 
 namespace tessan::ecosystems::python::env {
@@ -343,7 +344,7 @@ class Reader {
                            kind(i + 3) == Tok::LPar;
     if (getenv || os_getenv) {
       const size_t open = getenv ? i + 1 : i + 3;
-      return call_read(open, Missing::optional, positional_default(open, 1), "string", "os-environ", "os.getenv", i);
+      return call_read(open, Missing::optional, positional_default(open, 1), "string", ecosystems::env::kSourceOsEnviron, "os.getenv", i);
     }
     if (b_.env_objects.contains(text(i))) return match_environ_object(i);
     const bool config = b_.config_functions.contains(text(i)) && kind(i + 1) == Tok::LPar;
@@ -375,14 +376,14 @@ class Reader {
       if (kind(close + 1) == Tok::Equal || pysyntax::is_augassign(kind(close + 1))) return;
       if (first > 0 && kind(first - 1) == Tok::Del) return;
       const Argument key{j + 1, close, {}};
-      return emit(key, Missing::fails, nullptr, "string", "os-environ", "os.environ", first, close);
+      return emit(key, Missing::fails, nullptr, "string", ecosystems::env::kSourceOsEnviron, "os.environ", first, close);
     }
     if (kind(j) != Tok::Dot || kind(j + 2) != Tok::LPar) return;
     const size_t open = j + 2;
     if (is_name(j + 1, "get")) {
-      call_read(open, Missing::optional, positional_default(open, 1), "string", "os-environ", "os.environ.get", first);
+      call_read(open, Missing::optional, positional_default(open, 1), "string", ecosystems::env::kSourceOsEnviron, "os.environ.get", first);
     } else if (is_name(j + 1, "setdefault")) {
-      call_read(open, Missing::defaulted, positional_default(open, 1), "string", "os-environ",
+      call_read(open, Missing::defaulted, positional_default(open, 1), "string", ecosystems::env::kSourceOsEnviron,
                 "os.environ.setdefault", first);
     }
   }
@@ -405,7 +406,7 @@ class Reader {
     const std::vector<Argument> args = arguments(open);
     const Argument* name = positional(args, 0);
     if (!name) return;
-    emit(*name, Missing::fails, find_keyword(args, "default"), value_kind, "django-environ", std::move(symbol), i,
+    emit(*name, Missing::fails, find_keyword(args, "default"), value_kind, ecosystems::env::kSourceDjangoEnviron, std::move(symbol), i,
          partner_[open]);
   }
 
@@ -418,7 +419,7 @@ class Reader {
     if (!name) return;
     const Argument* default_arg = find_keyword(args, "default");
     if (!default_arg) default_arg = positional(args, 1);
-    emit(*name, Missing::fails, default_arg, cast_kind(find_keyword(args, "cast")), "python-decouple",
+    emit(*name, Missing::fails, default_arg, cast_kind(find_keyword(args, "cast")), ecosystems::env::kSourceDecouple,
          std::string(text(first)), first, partner_[open]);
   }
 

@@ -7,6 +7,7 @@
 
 #include "ecosystems/env/positions.h"
 #include "ecosystems/env/sources.h"
+#include "ecosystems/env/vocabulary.h"
 
 namespace tessan::ecosystems::python::env {
 
@@ -400,7 +401,7 @@ void settings_vars(const std::vector<ClassSummary>& classes, std::vector<model::
       v.value_kind = field.value_kind;
       v.has_default = field.has_default;
       v.default_is_computed = field.default_is_computed;
-      v.source = "pydantic-settings";
+      v.source = std::string(ecosystems::env::kSourcePydantic);
       v.origin_path = field.path;
       v.origin_span = field.span;
       v.origin_symbol = field.class_name + "." + field.name;
