@@ -395,6 +395,16 @@ NODE_READS = [
         "const t = `process.env.T ${`${process.env.DEEP}`}`",
         {"DEEP": (False, False, False, "process-env", "process.env")},
     ),
+    # SvelteKit: static imports are required at build time; the dynamic `env` reads like process.env.
+    (
+        "import { DB_URL, PUBLIC_SITE as site } from '$env/static/private';\n"
+        "import { env as e } from '$env/dynamic/private';\nconst k = e.API_KEY ?? 'dev'; env.NOT_BOUND",
+        {
+            "DB_URL": (True, False, False, "sveltekit-env", "$env/static/private"),
+            "PUBLIC_SITE": (True, False, False, "client-bundle", "$env/static/private"),
+            "API_KEY": (False, True, False, "sveltekit-env", "$env/dynamic"),
+        },
+    ),
     # Writes, deletions, computed keys and other objects' `process` are no reads.
     ("process.env.W = '1'; process.env.W2 ||= 'x'; delete process.env.D; process.env[k]; a.process.env.N", {}),
 ]

@@ -26,6 +26,8 @@ inline constexpr std::string_view kSourceDjangoEnviron = "django-environ";
 inline constexpr std::string_view kSourceDecouple = "python-decouple";
 inline constexpr std::string_view kSourceProcessEnv = "process-env";          ///< `process.env.X`, destructuring
 inline constexpr std::string_view kSourceImportMetaEnv = "import-meta-env";   ///< `import.meta.env.X`
+/// SvelteKit's `$env/static/...` imports and `$env/dynamic/...` `env` reads.
+inline constexpr std::string_view kSourceSvelteKit = "sveltekit-env";
 /// A Node read of a name with a prefix the frameworks build into client
 /// code (`VITE_`, `NEXT_PUBLIC_`, `PUBLIC_`, `NUXT_PUBLIC_`): the value ends
 /// up in the browser bundle, so it must not be a secret.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "ecosystems/env/example_files.h"
 #include "ecosystems/env/sources.h"
@@ -46,8 +47,14 @@ class Reader {
 
   void run() {
     for (size_t i = 0; i < tokens_.size(); ++i) {
+      if (is_ident(i, "import") && is_punct(i + 1, "{")) sveltekit_import(i);
+    }
+    for (size_t i = 0; i < tokens_.size(); ++i) {
       size_t end = 0;
-      if (is_ident(i, "process") && !after_member_access(i) && is_dot(i + 1) && is_ident(i + 2, "env")) {
+      if (kind(i) == Kind::identifier && !after_member_access(i) && dynamic_env_.contains(text(i)) && i > 0 &&
+          !is_ident(i - 1, "import")) {
+        read_after(i, i + 1, ecosystems::env::kSourceSvelteKit, "$env/dynamic");
+      } else if (is_ident(i, "process") && !after_member_access(i) && is_dot(i + 1) && is_ident(i + 2, "env")) {
         end = i + 3;
         read_after(i, end, ecosystems::env::kSourceProcessEnv, "process.env");
       } else if (is_ident(i, "import") && is_punct(i + 1, ".") && is_ident(i + 2, "meta") && is_dot(i + 3) &&
@@ -108,6 +115,35 @@ class Reader {
     v.confidence = "high";
     if (!has_default) fallback(last, v);
     out_.push_back(std::move(v));
+  }
+
+  /// `import { A, B as b } from '$env/static/private'`: each name is a
+  /// variable the build requires (SvelteKit fails it when one is missing);
+  /// `import { env } from '$env/dynamic/private'` binds an object read like
+  /// `process.env`. The `public` modules work alike (their names carry the
+  /// client prefix).
+  void sveltekit_import(size_t at) {
+    size_t close = at + 2;
+    while (close < tokens_.size() && !is_punct(close, "}") && close - at < kMaxPatternTokens) ++close;
+    std::string_view module;
+    if (!is_ident(close + 1, "from") || !jstokens::plain_string_value(text(close + 2), module)) return;
+    const bool is_static = module == "$env/static/private" || module == "$env/static/public";
+    const bool is_dynamic = module == "$env/dynamic/private" || module == "$env/dynamic/public";
+    if (!is_static && !is_dynamic) return;
+    // Entries are `name` or `name as local`, separated by commas.
+    for (size_t i = at + 2; i < close; ++i) {
+      if (kind(i) != Kind::identifier || is_ident(i - 1, "as") || (is_ident(i, "as") && !is_punct(i - 1, ","))) {
+        continue;
+      }
+      const bool aliased = is_ident(i + 1, "as") && kind(i + 2) == Kind::identifier;
+      if (is_dynamic) {
+        if (text(i) == "env") dynamic_env_.emplace(text(aliased ? i + 2 : i));
+        continue;
+      }
+      const size_t before = out_.size();
+      emit(std::string(text(i)), ecosystems::env::kSourceSvelteKit, module, i, i, false, false);
+      if (out_.size() > before) out_.back().required = true;
+    }
   }
 
   /// A write (`process.env.X = ...`) or deletion is no read.
@@ -191,6 +227,7 @@ class Reader {
   }
 
   static constexpr size_t kMaxPatternTokens = 256;
+  std::set<std::string_view> dynamic_env_;  ///< local names of SvelteKit's dynamic `env`
   std::string_view text_;
   const std::string& path_;
   std::vector<model::EnvVar>& out_;

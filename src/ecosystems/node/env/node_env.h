@@ -24,7 +24,9 @@ inline constexpr std::string_view kClientPrefixes[] = {"VITE_", "NEXT_PUBLIC_", 
 /// Variables one source text reads: `process.env.X`, `process.env["X"]`,
 /// `import.meta.env.X` (Vite's built-in `MODE`, `DEV`, `PROD`, `SSR` and
 /// `BASE_URL` excepted), and destructuring `const { X, Y = "d" } =
-/// process.env`. A read followed by `||` or `??` and a value has a default.
+/// process.env`, and SvelteKit's `$env/static/*` imports (required: the
+/// build fails without them) and `$env/dynamic/*` `env.X` reads. A read
+/// followed by `||` or `??` and a value has a default.
 void find_reads(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out);
 
 /// Reads the package's own source files below `dir` ("" or "." for the
