@@ -30,11 +30,12 @@ bool is_example_name(std::string_view name) {
   return true;
 }
 
-/// Whether the value part of a line holds a value: quotes alone (`""`) and
-/// a comment alone are empty.
+/// Whether the value part of a line holds a value: blanks and quotes alone
+/// (`""`) are empty. As python-dotenv reads it, `#` right after the blanks
+/// starts a value, not a comment.
 bool has_value(std::string_view value) {
   value = trim_blanks(value);
-  if (value.empty() || value.front() == '#') return false;
+  if (value.empty()) return false;
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value[1] == value.front()) {
     return false;
   }
