@@ -484,12 +484,16 @@ def test_hostile_inputs_give_results_or_silence():
 
 # --- scan and analyze agree ---------------------------------------------------
 
-FULL_STACK = pathlib.Path(__file__).parent / "fixtures" / "fullstack"
+FIXTURES = pathlib.Path(__file__).parent / "fixtures"
+FULL_STACK = FIXTURES / "fullstack"
 
 
 def test_full_stack_repository(tmp_path):
-    shutil.copytree(FULL_STACK, tmp_path / "repo")
+    # The frontend is the create-vite React template with the fixture's files on top.
     root = tmp_path / "repo"
+    shutil.copytree(FIXTURES / "node" / "repos" / "vite-react-ts", root / "frontend")
+    shutil.copytree(FULL_STACK, root, dirs_exist_ok=True)
+    (root / "README.md").unlink()
     # The real `.env` holds secrets: only the example files may count.
     (root / "backend" / ".env").write_text("SECRET_KEY=do-not-read\nLEAKED=1\n")
     result = tessan.scan(str(root))
