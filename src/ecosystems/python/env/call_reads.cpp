@@ -344,7 +344,7 @@ class Reader {
                            kind(i + 3) == Tok::LPar;
     if (getenv || os_getenv) {
       const size_t open = getenv ? i + 1 : i + 3;
-      return call_read(open, Missing::optional, positional_default(open, 1), "string", ecosystems::env::kSourceOsEnviron, "os.getenv", i);
+      return os_call(open, Missing::optional, "os.getenv", i);
     }
     if (b_.env_objects.contains(text(i))) return match_environ_object(i);
     const bool config = b_.config_functions.contains(text(i)) && kind(i + 1) == Tok::LPar;
@@ -353,20 +353,15 @@ class Reader {
     if (config || module_config) match_decouple(config ? i + 1 : i + 3, i);
   }
 
-  const Argument* positional_default(size_t open, size_t n) {
-    if (partner_[open] == kNone) return nullptr;
-    args_ = arguments(open);
-    return positional(args_, n);
-  }
-
-  /// A call at `open` whose first argument names the variable.
-  void call_read(size_t open, Missing missing, const Argument* default_arg, std::string_view value_kind,
-                 std::string_view source, std::string_view symbol, size_t first) {
+  /// `os.getenv`, `os.environ.get` or `os.environ.setdefault` with its call
+  /// at `open`: the name first, the default second.
+  void os_call(size_t open, Missing missing, std::string_view symbol, size_t first) {
     if (partner_[open] == kNone) return;
     const std::vector<Argument> args = arguments(open);
     const Argument* name = positional(args, 0);
     if (!name) return;
-    emit(*name, missing, default_arg, value_kind, source, std::string(symbol), first, partner_[open]);
+    emit(*name, missing, positional(args, 1), "string", ecosystems::env::kSourceOsEnviron, std::string(symbol), first,
+         partner_[open]);
   }
 
   void match_environ(size_t first, size_t j) {
@@ -376,15 +371,15 @@ class Reader {
       if (kind(close + 1) == Tok::Equal || pysyntax::is_augassign(kind(close + 1))) return;
       if (first > 0 && kind(first - 1) == Tok::Del) return;
       const Argument key{j + 1, close, {}};
-      return emit(key, Missing::fails, nullptr, "string", ecosystems::env::kSourceOsEnviron, "os.environ", first, close);
+      return emit(key, Missing::fails, nullptr, "string", ecosystems::env::kSourceOsEnviron, "os.environ", first,
+                  close);
     }
     if (kind(j) != Tok::Dot || kind(j + 2) != Tok::LPar) return;
     const size_t open = j + 2;
     if (is_name(j + 1, "get")) {
-      call_read(open, Missing::optional, positional_default(open, 1), "string", ecosystems::env::kSourceOsEnviron, "os.environ.get", first);
+      os_call(open, Missing::optional, "os.environ.get", first);
     } else if (is_name(j + 1, "setdefault")) {
-      call_read(open, Missing::defaulted, positional_default(open, 1), "string", ecosystems::env::kSourceOsEnviron,
-                "os.environ.setdefault", first);
+      os_call(open, Missing::defaulted, "os.environ.setdefault", first);
     }
   }
 
@@ -445,7 +440,6 @@ class Reader {
   ecosystems::env::SpanIndex index_;
   std::vector<Token> tokens_;
   std::vector<size_t> partner_;
-  std::vector<Argument> args_;
   Bindings b_;
 };
 
