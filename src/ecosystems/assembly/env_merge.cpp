@@ -60,7 +60,8 @@ struct GivenName {
 };
 
 std::vector<std::string> merged_names(std::vector<const GivenName*> given) {
-  std::stable_sort(given.begin(), given.end(), [](const GivenName* a, const GivenName* b) { return a->name < b->name; });
+  std::stable_sort(given.begin(), given.end(),
+                   [](const GivenName* a, const GivenName* b) { return a->name < b->name; });
   std::map<std::string, bool> firm;  // folded name → some exact reader gave it
   for (const GivenName* g : given) {
     if (g->case_sensitive) firm[folded(g->name)] = true;

@@ -20,7 +20,8 @@ inline constexpr std::string_view kKindUnknown = "unknown";  ///< any other type
 
 // `source`: how the variable was found. A variable that an example file
 // also lists carries its code source followed by kExampleSuffix.
-inline constexpr std::string_view kSourceOsEnviron = "os-environ";        ///< `os.environ[...]`, `.get`, `.setdefault`, `os.getenv`
+/// `os.environ[...]`, `os.environ.get`, `os.environ.setdefault`, `os.getenv`
+inline constexpr std::string_view kSourceOsEnviron = "os-environ";
 inline constexpr std::string_view kSourcePydantic = "pydantic-settings";  ///< a field of a BaseSettings class
 inline constexpr std::string_view kSourceDjangoEnviron = "django-environ";
 inline constexpr std::string_view kSourceDecouple = "python-decouple";

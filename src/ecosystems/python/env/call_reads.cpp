@@ -149,7 +149,8 @@ class Reader {
 
   /// Whether a callee starting at `i` is `C` or `m.C` for a class `C` of
   /// `classes` or the attribute `attr` of a module in `modules`; `end` past it.
-  bool callee_is(size_t i, const NameSet& classes, const NameSet& modules, std::initializer_list<std::string_view> attrs,
+  bool callee_is(size_t i, const NameSet& classes, const NameSet& modules,
+                 std::initializer_list<std::string_view> attrs,
                  size_t& end) const {
     if (kind(i) != Tok::Name) return false;
     if (classes.contains(text(i)) && kind(i + 1) == Tok::LPar) {
@@ -401,7 +402,8 @@ class Reader {
     const std::vector<Argument> args = arguments(open);
     const Argument* name = positional(args, 0);
     if (!name) return;
-    emit(*name, Missing::fails, find_keyword(args, "default"), value_kind, ecosystems::env::kSourceDjangoEnviron, std::move(symbol), i,
+    emit(*name, Missing::fails, find_keyword(args, "default"), value_kind, ecosystems::env::kSourceDjangoEnviron,
+         std::move(symbol), i,
          partner_[open]);
   }
 

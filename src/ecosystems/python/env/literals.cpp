@@ -107,7 +107,8 @@ bool is_literal(const pysyntax::Module& module, const Expr* expression) {
     }
     case pysyntax::ExprKind::UnaryOp: {
       const std::string_view text = text_of(module, expression->range);
-      return text.size() >= 2 && text.front() == '-' && text.find_first_not_of("-0123456789._ ") == std::string_view::npos;
+      return text.size() >= 2 && text.front() == '-' &&
+             text.find_first_not_of("-0123456789._ ") == std::string_view::npos;
     }
     default:
       break;
