@@ -43,6 +43,8 @@ const std::vector<CatalogueEntry>& catalogue() {
       {"TS506", "warning", "{} application found but its entrypoint could not be resolved: {}"},
       {"TS507", "warning", "entrypoint `{}` does not name a {} application object"},
       {"TS508", "warning", "FLASK_APP `{}` names no importable Flask application: {}"},
+      {"TS600", "info",
+       "search for environment variables was cut short: at most {} files and {} bytes are read per application"},
       {"TS700", "warning", "contradictory Python version pins: {}"},
       {"TS800", "error", "scan root is unavailable: {}"},
       {"TS801", "warning", "filesystem entry was omitted: {}"},
@@ -136,6 +138,9 @@ Diagnostic ts507(std::string path, std::string_view entrypoint, std::string_view
 }
 Diagnostic ts508(std::string path, std::string_view value, std::string_view reason) {
   return of("TS508", {value, reason}, std::move(path));
+}
+Diagnostic ts600(std::string path, uint64_t max_files, uint64_t max_bytes) {
+  return of("TS600", {std::to_string(max_files), std::to_string(max_bytes)}, std::move(path));
 }
 Diagnostic ts700(std::string path, std::string_view detail) { return of("TS700", {detail}, std::move(path)); }
 Diagnostic ts800(std::string path, std::string_view issue) { return of("TS800", {issue}, std::move(path)); }

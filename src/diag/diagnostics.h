@@ -4,6 +4,7 @@
 // fixed severity and a message formed at the call site.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,7 @@ Diagnostic ts505(std::string path, std::string_view attribute);
 Diagnostic ts506(std::string path, std::string_view framework, std::string_view looked_for);
 Diagnostic ts507(std::string path, std::string_view entrypoint, std::string_view framework);
 Diagnostic ts508(std::string path, std::string_view value, std::string_view reason);
+Diagnostic ts600(std::string path, uint64_t max_files, uint64_t max_bytes);
 Diagnostic ts700(std::string path, std::string_view detail);
 Diagnostic ts800(std::string path, std::string_view issue);
 Diagnostic ts801(std::string path, std::string_view issue);

@@ -3,6 +3,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/applications.h"
 #include "ecosystems/node/discovery.h"
+#include "ecosystems/node/env/node_env.h"
 #include "ecosystems/python/discover.h"
 #include "ecosystems/workspace/workspace.h"
 #include "fileset/walk.h"
@@ -75,6 +76,12 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
 
   std::vector<ecosystems::python::Project> projects;
   if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint);
+  // After Python discovery, which may let the set request hinted scripts.
+  for (auto& package : node.packages) {
+    auto env = ecosystems::node::env::package_env_vars(files, package.dir);
+    package.env_vars = std::move(env.reads);
+    package.env_diagnostics = std::move(env.diagnostics);
+  }
 
   const ecosystems::assembly::PointedAt pointed{scan_origin, filter};
   std::vector<model::Application> applications =

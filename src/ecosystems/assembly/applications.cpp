@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "diag/diagnostics.h"
+#include "ecosystems/assembly/env_merge.h"
 #include "ecosystems/assembly/node_merge.h"
 
 namespace tessan::ecosystems::assembly {
@@ -97,6 +98,7 @@ std::vector<Application> applications(const std::vector<python::Project>& projec
   merge_node_applications(apps, node_discovery, notes ? &package_notes : nullptr);
   for (auto& note : package_notes)
     if (!note.path || !in_test_code(*note.path, pointed)) notes->push_back(std::move(note));
+  for (Application& app : apps) app.env_vars = merge_env_vars(std::move(app.env_vars));
   // An application is something with a primary technology; a project that
   // only shows the language is not one. Nor is a test fixture, unless the
   // caller pointed at it.

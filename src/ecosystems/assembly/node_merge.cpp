@@ -154,6 +154,8 @@ void merge_package(Application& app, const RawNodePackage& package, bool has_fra
     return s.kind == "server-framework" && leads(s);
   });
   if (server) add_script(app, package, "start");
+  app.env_vars.insert(app.env_vars.end(), package.env_vars.begin(), package.env_vars.end());
+  app.diagnostics.insert(app.diagnostics.end(), package.env_diagnostics.begin(), package.env_diagnostics.end());
   if (package.package_manager_candidates.size() >= 2) {
     app.diagnostics.push_back(diag::ts308(package.dir, package.package_manager_candidates));
   }

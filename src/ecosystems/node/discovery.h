@@ -8,6 +8,7 @@
 
 #include "ecosystems/runtime/runtime_pins.h"
 #include "fileset/file_set.h"
+#include "model/records.h"
 
 namespace tessan::ecosystems::node {
 
@@ -86,6 +87,8 @@ struct RawNodePackage {
   /// point) without a `start` script. Such a package gets no fallback and
   /// no notice; its framework signals, already refined, still count.
   bool library = false;
+  std::vector<model::EnvVar> env_vars;             ///< variable reads, not yet merged
+  std::vector<model::Diagnostic> env_diagnostics;  ///< from the search for them
   bool parsed = false;
   bool declares_workspaces = false;
 };

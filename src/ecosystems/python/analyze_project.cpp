@@ -6,6 +6,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/detection.h"
+#include "ecosystems/python/env/python_env.h"
 #include "ecosystems/python/manifest.h"
 #include "ecosystems/python/manifest_other.h"
 #include "ecosystems/python/package_manager.h"
@@ -222,6 +223,9 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
   project.version_pins = runtime::python_version_pins(files, dir);
   check_pins(project.version_pins, project.requires_python, app_dir, project.diagnostics);
   project.name = project_name(pyproject);
+  env::PythonEnvScan env_scan = env::python_env_vars(files, dir);
+  project.env_vars = std::move(env_scan.reads);
+  project.diagnostics.insert(project.diagnostics.end(), env_scan.diagnostics.begin(), env_scan.diagnostics.end());
 
   stable_sort_records(project.evidence, [](const model::Evidence& a, const model::Evidence& b) {
     return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);

@@ -14,7 +14,7 @@ TEST(Catalogue, HoldsEveryCodeOnceInOrderWithAValidSeverity) {
       "TS100", "TS101", "TS102", "TS103", "TS104", "TS105", "TS111", "TS112", "TS200", "TS201",
       "TS202", "TS203", "TS300", "TS301", "TS302", "TS306", "TS307", "TS308", "TS400", "TS401",
       "TS402", "TS500", "TS501", "TS502", "TS503", "TS504", "TS505", "TS506", "TS507", "TS508",
-      "TS700", "TS800", "TS801", "TS802"};
+      "TS600", "TS700", "TS800", "TS801", "TS802"};
   ASSERT_EQ(catalogue().size(), codes.size());
   const std::set<std::string_view> severities = {"info", "warning", "error"};
   for (size_t i = 0; i < codes.size(); ++i) {
@@ -82,6 +82,9 @@ TEST(Constructors, FillTheirTemplateWithTheCatalogueSeverityAndKeepThePath) {
       {ts507("p", "app:app", "Flask"), "TS507", "warning", "entrypoint `app:app` does not name a Flask application object"},
       {ts508("p", "$(x)", "not a module name or file path"), "TS508", "warning",
        "FLASK_APP `$(x)` names no importable Flask application: not a module name or file path"},
+      {ts600("p", 2000, 33554432), "TS600", "info",
+       "search for environment variables was cut short: at most 2000 files and 33554432 bytes are read per "
+       "application"},
       {ts700("p", ".python-version 3.8"), "TS700", "warning", "contradictory Python version pins: .python-version 3.8"},
       {ts800("p", "gone"), "TS800", "error", "scan root is unavailable: gone"},
       {ts801("p", "denied"), "TS801", "warning", "filesystem entry was omitted: denied"},

@@ -1,0 +1,31 @@
+// Example environment files that an application keeps beside its code to
+// list the variables it expects (`.env.example` and its siblings). The
+// real `.env` holds secrets and is never read.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "fileset/file_set.h"
+#include "model/records.h"
+
+namespace tessan::ecosystems::env {
+
+/// The example file names looked for in an application directory, in order.
+inline constexpr std::string_view kExampleFileNames[] = {".env.example", ".env.sample", ".env.template",
+                                                         "env.example"};
+
+/// Variables of an example file's text: one per `NAME=value` line (an
+/// `export ` prefix allowed; blank lines, `#` comments and lines without a
+/// valid name skipped), in line order, each with source "env-example",
+/// confidence "medium", value kind "unknown", and a default when the value
+/// is not empty. A later line for the same name replaces nothing: the
+/// first one stands.
+std::vector<model::EnvVar> parse_example_file(std::string_view text, const std::string& path);
+
+/// The variables of every example file of the application directory `dir`
+/// ("" or "." for the root). The files are requested from an inventory as
+/// configuration when their content is missing.
+std::vector<model::EnvVar> example_file_vars(const fileset::FileSet& files, std::string_view dir);
+
+}  // namespace tessan::ecosystems::env

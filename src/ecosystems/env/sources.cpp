@@ -1,0 +1,112 @@
+#include "ecosystems/env/sources.h"
+
+#include <array>
+#include <map>
+#include <set>
+
+#include "diag/diagnostics.h"
+#include "fileset/paths.h"
+#include "fileset/virtual_source.h"
+
+namespace tessan::ecosystems::env {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kTestDirs = {"test", "tests", "__tests__"};
+/// A directory holding one of these is a project of its own.
+constexpr std::array<std::string_view, 5> kManifests = {"pyproject.toml", "package.json", "requirements.txt",
+                                                        "setup.py", "Pipfile"};
+
+bool is_skipped_component(std::string_view name, const std::vector<std::string_view>& skipped_dirs) {
+  for (std::string_view t : kTestDirs) {
+    if (name == t) return true;
+  }
+  for (std::string_view s : skipped_dirs) {
+    if (name == s) return true;
+  }
+  return fileset::is_always_pruned_dir_name(name);
+}
+
+}  // namespace
+
+std::vector<std::string> own_source_files(const fileset::FileSet& files, std::string_view dir,
+                                          const NameFilter& filter, const std::vector<std::string_view>& skipped_dirs) {
+  if (dir == ".") dir = {};
+  const size_t skip = dir.empty() ? 0 : dir.size() + 1;
+  // Whether each directory below `dir` is the project's own, decided once.
+  std::map<std::string, bool, std::less<>> own_dirs;
+  auto is_own_dir = [&](std::string_view sub) {
+    if (const auto it = own_dirs.find(sub); it != own_dirs.end()) return it->second;
+    bool own = true;
+    for (std::string_view manifest : kManifests) {
+      if (files.contains(fileset::path_in(sub, manifest))) own = false;
+    }
+    own_dirs.emplace(std::string(sub), own);
+    return own;
+  };
+  std::vector<std::string> out;
+  for (std::string_view path : files.under(dir)) {
+    const auto [parent, name] = fileset::split_dir_name(path);
+    if (!filter(name)) continue;
+    bool own = true;
+    // Each directory component between `dir` and the file.
+    for (size_t start = skip; own && start < path.size();) {
+      const size_t slash = path.find('/', start);
+      if (slash == std::string_view::npos) break;
+      own = !is_skipped_component(path.substr(start, slash - start), skipped_dirs) &&
+            is_own_dir(path.substr(0, slash));
+      start = slash + 1;
+    }
+    if (own) out.emplace_back(path);
+  }
+  return out;
+}
+
+bool is_supplied(const fileset::FileSet& files, std::string_view path) {
+  const auto* source = files.virtual_source();
+  return !source || source->fetch(path).supply == fileset::VirtualSource::Supply::bytes;
+}
+
+bool SourceBudget::admit(uint64_t size) {
+  if (cut_short_) return false;
+  if (files_ + 1 > kMaxFilesPerApplication || size > kMaxBytesPerApplication - bytes_) {
+    cut_short_ = true;
+    return false;
+  }
+  ++files_;
+  bytes_ += size;
+  return true;
+}
+
+model::Diagnostic SourceBudget::diagnostic(std::string_view dir) const {
+  const std::string shown = dir.empty() ? std::string(".") : std::string(dir);
+  return diag::ts600(shown, kMaxFilesPerApplication, kMaxBytesPerApplication);
+}
+
+void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string>& paths,
+                        const std::function<void(const std::string&, const std::string&)>& visit,
+                        std::vector<model::Diagnostic>& diagnostics) {
+  SourceBudget budget;
+  const std::vector<std::string> hinted = files.hinted_scripts(dir);
+  const std::set<std::string_view> requestable(hinted.begin(), hinted.end());
+  for (const auto& path : paths) {
+    const auto it = files.files().find(path);
+    // A file too large to read is passed over rather than read and failed:
+    // looking for variables alone never makes a result partial.
+    if (it == files.files().end() || it->second > files.read_cap()) continue;
+    if (!(is_supplied(files, path) || requestable.contains(path))) continue;
+    if (!budget.admit(it->second)) break;
+    if (const auto text = files.read_str(path)) visit(path, *text);
+  }
+  if (budget.cut_short()) diagnostics.push_back(budget.diagnostic(dir));
+}
+
+bool is_variable_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (c == '=' || c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+}  // namespace tessan::ecosystems::env

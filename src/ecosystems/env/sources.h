@@ -1,0 +1,69 @@
+// The application's own source files that the variable producers read, and
+// the budget that bounds that reading. Shared by the Python and Node
+// producers, which differ only in the file extensions they take.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fileset/file_set.h"
+#include "model/records.h"
+
+namespace tessan::ecosystems::env {
+
+/// At most this many source files are read per application...
+inline constexpr size_t kMaxFilesPerApplication = 2000;
+/// ... and at most this many bytes in all (32 MiB).
+inline constexpr uint64_t kMaxBytesPerApplication = 33554432;
+
+/// Whether the file name `name` is one the producer reads.
+using NameFilter = std::function<bool(std::string_view name)>;
+
+/// The listed files below `dir` ("" or "." for the root) in path order whose
+/// name passes `filter`, leaving out files below a `test`/`tests`/
+/// `__tests__` component, below a directory in `skipped_dirs` (build
+/// output), below a pruned directory, and below a subdirectory that holds a
+/// project manifest of its own (that project's files are its own).
+std::vector<std::string> own_source_files(const fileset::FileSet& files, std::string_view dir,
+                                          const NameFilter& filter,
+                                          const std::vector<std::string_view>& skipped_dirs = {});
+
+/// Whether a source file is there to be read anyway: on disk every file; in
+/// an inventory only a file whose bytes the caller supplied, so that looking
+/// for variables never adds a file request.
+bool is_supplied(const fileset::FileSet& files, std::string_view path);
+
+/// Reads source files in order until the per-application budget is spent.
+class SourceBudget {
+ public:
+  /// Whether a file of `size` bytes may still be read; once it says no, it
+  /// says no for every later file.
+  bool admit(uint64_t size);
+  bool cut_short() const { return cut_short_; }
+  /// The info diagnostic for a cut-short search of the application in `dir`.
+  model::Diagnostic diagnostic(std::string_view dir) const;
+
+ private:
+  size_t files_ = 0;
+  uint64_t bytes_ = 0;
+  bool cut_short_ = false;
+};
+
+/// Calls `visit(path, text)` for each file of `paths` that the budget admits
+/// and that reads, taking in an inventory only supplied files and the
+/// caller's hinted scripts of `dir` (which the request rules already let
+/// the set ask for); appends the cut-short diagnostic when the budget ran
+/// out.
+void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string>& paths,
+                        const std::function<void(const std::string&, const std::string&)>& visit,
+                        std::vector<model::Diagnostic>& diagnostics);
+
+/// Whether `name` is a usable variable name: not empty, no `=`, no NUL or
+/// other control character (POSIX leaves every other byte to the program).
+bool is_variable_name(std::string_view name);
+
+}  // namespace tessan::ecosystems::env

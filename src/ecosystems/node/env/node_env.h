@@ -1,0 +1,38 @@
+// The environment variables a Node package reads, found statically in its
+// own source files and its example environment files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fileset/file_set.h"
+#include "model/records.h"
+
+namespace tessan::ecosystems::node::env {
+
+struct NodeEnvScan {
+  std::vector<model::EnvVar> reads;  ///< one record per read, not yet merged
+  std::vector<model::Diagnostic> diagnostics;
+};
+
+/// Name prefixes whose variables the frameworks build into client code
+/// (Vite, Next.js, SvelteKit and Astro, Nuxt); a read of such a variable
+/// has the source "client-bundle".
+inline constexpr std::string_view kClientPrefixes[] = {"VITE_", "NEXT_PUBLIC_", "PUBLIC_", "NUXT_PUBLIC_"};
+
+/// Variables one source text reads: `process.env.X`, `process.env["X"]`,
+/// `import.meta.env.X` (Vite's built-in `MODE`, `DEV`, `PROD`, `SSR` and
+/// `BASE_URL` excepted), and destructuring `const { X, Y = "d" } =
+/// process.env`, and SvelteKit's `$env/static/*` imports (required: the
+/// build fails without them) and `$env/dynamic/*` `env.X` reads. A read
+/// followed by `||` or `??` and a value has a default.
+void find_reads(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out);
+
+/// Reads the package's own source files below `dir` ("" or "." for the
+/// root; not in dependencies, build output or test directories, no test or
+/// declaration files) in path order within the per-application budget, and
+/// its example environment files.
+NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir);
+
+}  // namespace tessan::ecosystems::node::env

@@ -1,0 +1,23 @@
+// The environment variables a Python project reads, found statically in
+// its own modules and its example environment files.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "fileset/file_set.h"
+#include "model/records.h"
+
+namespace tessan::ecosystems::python::env {
+
+struct PythonEnvScan {
+  std::vector<model::EnvVar> reads;  ///< one record per read, not yet merged
+  std::vector<model::Diagnostic> diagnostics;
+};
+
+/// Reads the project's own `.py` modules below `dir` ("" or "." for the
+/// root) in path order within the per-application budget, and its example
+/// environment files.
+PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view dir);
+
+}  // namespace tessan::ecosystems::python::env

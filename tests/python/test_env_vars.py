@@ -1,0 +1,531 @@
+"""Environment variables each application reads: the Python and Node
+producers, example environment files, the merge into one record per
+variable, the bounds, and `scan` against a completed `analyze`."""
+
+import pathlib
+import shutil
+
+import pytest
+
+import tessan
+from support.golden import document, expected_document
+from support.request_loop import assert_matches_scan, drive_tree
+from support.trees import write_tree
+
+FASTAPI_REQS = {"requirements.txt": "fastapi\n"}
+VITE_PACKAGE = '{"name": "web", "dependencies": {"vite": "5", "react": "18"}}'
+
+
+def analyze_all(files, **kwargs):
+    """`analyze` with every content supplied up front."""
+    encoded = {path: text if isinstance(text, bytes) else text.encode() for path, text in files.items()}
+    inventory = [{"path": path, "size": len(data)} for path, data in encoded.items()]
+    return tessan.analyze(inventory, encoded, **kwargs)
+
+
+def env_of(result, app_dir="."):
+    app = next(a for a in result.applications if a.application_dir == app_dir)
+    return {v.names[0]: v for v in app.env_vars}
+
+
+def facts(v):
+    """The facts a deployment form shows, compactly."""
+    return (v.required, v.has_default, v.default_is_computed, v.value_kind, v.source, v.origin_symbol)
+
+
+def python_env(module, path="main.py", extra=None):
+    files = {**FASTAPI_REQS, "main.py": "from fastapi import FastAPI\napp = FastAPI()\n"}
+    files[path] = module
+    files.update(extra or {})
+    return env_of(analyze_all(files))
+
+
+OS_READS = [
+    ('import os\nos.environ["A"]', {"A": (True, False, False, "string", "os-environ", "os.environ")}),
+    ('import os\nos.environ.get("A")', {"A": (False, False, False, "string", "os-environ", "os.environ.get")}),
+    ('import os\nos.getenv("A", "x")', {"A": (False, True, False, "string", "os-environ", "os.getenv")}),
+    ('import os\nos.getenv("A", -1)', {"A": (False, True, False, "string", "os-environ", "os.getenv")}),
+    ('import os\nos.getenv("A", make())', {"A": (False, True, True, "string", "os-environ", "os.getenv")}),
+    # None is what a missing variable gives anyway.
+    ('import os\nos.getenv("A", None)', {"A": (False, False, False, "string", "os-environ", "os.getenv")}),
+    (
+        'import os\nos.environ.setdefault("A", "x")',
+        {"A": (False, True, False, "string", "os-environ", "os.environ.setdefault")},
+    ),
+    # Reads inside any expression count: comparisons, boolean operators, calls.
+    (
+        'import os\nDEBUG = os.getenv("A") == "1" or int(os.environ["B"])',
+        {
+            "A": (False, False, False, "string", "os-environ", "os.getenv"),
+            "B": (True, False, False, "string", "os-environ", "os.environ"),
+        },
+    ),
+    # Aliases of the module and of its names.
+    (
+        'import os as o\nfrom os import environ as E, getenv as g\no.environ["A"]; E.get("B"); g("C")',
+        {
+            "A": (True, False, False, "string", "os-environ", "os.environ"),
+            "B": (False, False, False, "string", "os-environ", "os.environ.get"),
+            "C": (False, False, False, "string", "os-environ", "os.getenv"),
+        },
+    ),
+    # Names from literals joined with module-level string constants.
+    (
+        'import os\nP = "APP_"\nos.getenv(P + "A"); os.getenv(f"{P}B"); os.getenv("C" "D")',
+        {
+            "APP_A": (False, False, False, "string", "os-environ", "os.getenv"),
+            "APP_B": (False, False, False, "string", "os-environ", "os.getenv"),
+            "CD": (False, False, False, "string", "os-environ", "os.getenv"),
+        },
+    ),
+    # Computed names, writes, deletions and other modules' `environ` are no reads.
+    (
+        'import os\nos.getenv(name); os.getenv(f"{x}A"); os.environ["W"] = "1"; del os.environ["D"]\n'
+        'os.environ["X"] += "y"; other.os.environ["O"]; environ["N"]',
+        {},
+    ),
+    # Without `import os`, `os` is someone else's name.
+    ('os.environ["A"]', {}),
+]
+
+
+@pytest.mark.parametrize("module,expected", OS_READS)
+def test_os_environ_reads(module, expected):
+    assert {name: facts(v) for name, v in python_env(module).items()} == expected
+
+
+def test_read_records_its_origin():
+    env = python_env('import os\n\ndef f():\n    return os.environ.get("A", "x")\n', path="svc/conf.py")
+    v = env["A"]
+    assert (v.origin_path, v.case_sensitive, v.confidence) == ("svc/conf.py", True, "high")
+    span = v.origin_span
+    assert (span.start_line, span.start_col, span.end_line, span.end_col) == (4, 12, 4, 36)
+
+
+SETTINGS_HEAD = (
+    "from typing import Optional\n"
+    "from pydantic import Field, SecretStr, PostgresDsn, AliasChoices\n"
+    "from pydantic_settings import BaseSettings, SettingsConfigDict\n"
+)
+
+SETTINGS_CASES = [
+    # Field kinds, defaults and requiredness; no prefix, case-insensitive.
+    (
+        "class S(BaseSettings):\n"
+        "    db: PostgresDsn\n"
+        "    key: SecretStr\n"
+        "    port: int = 8000\n"
+        "    ratio: float = Field(0.5)\n"
+        "    debug: bool = Field(default=False)\n"
+        "    hosts: list[str] = Field(default_factory=list)\n"
+        "    redis: Optional[str] = None\n"
+        "    name: str | None = None\n"
+        "    extra: dict = {}\n"
+        "    token: str = Field(...)\n"
+        "    when: str = compute()\n"
+        "    _private: int = 1\n"
+        "    model_config = SettingsConfigDict(env_file='.env')\n",
+        {
+            "db": (True, False, False, "url"),
+            "key": (True, False, False, "secret"),
+            "port": (False, True, False, "integer"),
+            "ratio": (False, True, False, "float"),
+            "debug": (False, True, False, "boolean"),
+            "hosts": (False, True, True, "list"),
+            "redis": (False, True, False, "string"),
+            "name": (False, True, False, "string"),
+            "extra": (False, True, True, "json"),
+            "token": (True, False, False, "string"),
+            "when": (False, True, True, "string"),
+        },
+    ),
+    # env_prefix and case_sensitive from model_config, aliases as they are.
+    (
+        "class S(BaseSettings):\n"
+        "    model_config = SettingsConfigDict(env_prefix='APP_', case_sensitive=True)\n"
+        "    url: str\n"
+        "    port: int = Field(1, alias='PORT')\n"
+        "    token: str = Field(validation_alias=AliasChoices('TOKEN', 'API_TOKEN'))\n",
+        {"APP_url": (True, False, False, "string"), "PORT": (False, True, False, "integer"),
+         "API_TOKEN": (True, False, False, "string")},
+    ),
+    # pydantic v1: inner Config and Field(env=...).
+    (
+        "from pydantic import BaseSettings as V1\n"
+        "class S(V1):\n"
+        "    a: int\n"
+        "    b: str = Field('x', env=['B1', 'B2'])\n"
+        "    class Config:\n"
+        "        env_prefix = 'V1_'\n",
+        {"V1_a": (True, False, False, "integer"), "B1": (False, True, False, "string")},
+    ),
+    # Inheritance: fields and configuration pass down; a redeclared field wins.
+    (
+        "class Base(BaseSettings):\n"
+        "    model_config = SettingsConfigDict(env_prefix='X_')\n"
+        "    a: int = 1\n"
+        "class Child(Base):\n"
+        "    a: str\n"
+        "    b: bool = True\n",
+        {"X_a": (True, True, False, "integer"), "X_b": (False, True, False, "boolean")},
+    ),
+    # Plain models, class variables and annotations without BaseSettings are no settings.
+    (
+        "from pydantic import BaseModel\nfrom typing import ClassVar\n"
+        "class M(BaseModel):\n    a: int\n"
+        "class S(BaseSettings):\n    c: ClassVar[int] = 1\n",
+        {},
+    ),
+]
+
+
+def settings_facts(env):
+    return {name: (v.required, v.has_default, v.default_is_computed, v.value_kind) for name, v in env.items()}
+
+
+@pytest.mark.parametrize("body,expected", SETTINGS_CASES)
+def test_settings_class_fields(body, expected):
+    env = python_env(SETTINGS_HEAD + body, path="app/config.py")
+    assert settings_facts(env) == expected
+    assert {v.source for v in env.values()} <= {"pydantic-settings"}
+
+
+def test_settings_fields_details():
+    env = python_env(
+        SETTINGS_HEAD + "class S(BaseSettings):\n    token: str = Field(validation_alias=AliasChoices('T', 'API_T'))\n"
+        "    a: int\n",
+        path="app/config.py",
+    )
+    assert env["API_T"].names == ["API_T", "T"]
+    assert (env["a"].case_sensitive, env["a"].origin_symbol, env["a"].origin_path) == (False, "S.a", "app/config.py")
+
+
+def test_settings_base_in_another_module_and_cycles():
+    base = SETTINGS_HEAD + "class Base(BaseSettings):\n    model_config = SettingsConfigDict(env_prefix='B_')\n"
+    child = "from .base import Base\nclass S(Base):\n    a: int\n"
+    # A cycle across modules makes no settings class and no variable.
+    cycle_a = "from .b import B\nclass A(B):\n    x: int\n"
+    cycle_b = "from .a import A\nclass B(A):\n    y: int\n"
+    env = python_env(child, path="app/settings.py",
+                     extra={"app/base.py": base, "app/a.py": cycle_a, "app/b.py": cycle_b})
+    assert list(env) == ["B_a"]
+    assert env["B_a"].origin_path == "app/settings.py"
+
+
+DJANGO_ENVIRON = (
+    "import environ\n"
+    "env = environ.Env(DEBUG=(bool, False))\n"
+    "SECRET_KEY = env('SECRET_KEY')\n"
+    "DEBUG = env.bool('DEBUG', default=False)\n"
+    "DATABASES = {'default': env.db('DATABASE_URL', default='sqlite:///db')}\n"
+    "HOSTS = env.list('HOSTS', default=[])\n"
+    "env.read_env('x')\n"
+)
+DECOUPLE = (
+    "from decouple import config, Csv\n"
+    "SECRET_KEY = config('SECRET_KEY')\n"
+    "DEBUG = config('DEBUG', default=False, cast=bool)\n"
+    "HOSTS = config('HOSTS', cast=Csv())\n"
+    "PORT = config('PORT', 8000, cast=int)\n"
+)
+
+
+@pytest.mark.parametrize(
+    "module,source,expected",
+    [
+        (
+            DJANGO_ENVIRON,
+            "django-environ",
+            {
+                "SECRET_KEY": (True, False, False, "string", "env"),
+                "DEBUG": (False, True, False, "boolean", "env.bool"),
+                "DATABASE_URL": (False, True, False, "url", "env.db"),
+                "HOSTS": (False, True, False, "list", "env.list"),
+            },
+        ),
+        (
+            DECOUPLE,
+            "python-decouple",
+            {
+                "SECRET_KEY": (True, False, False, "string", "config"),
+                "DEBUG": (False, True, False, "boolean", "config"),
+                "HOSTS": (True, False, False, "list", "config"),
+                "PORT": (False, True, False, "integer", "config"),
+            },
+        ),
+    ],
+)
+def test_settings_libraries(module, source, expected):
+    env = python_env(module, path="mysite/settings.py")
+    assert {n: (v.required, v.has_default, v.default_is_computed, v.value_kind, v.origin_symbol)
+            for n, v in env.items()} == expected
+    assert {v.source for v in env.values()} == {source}
+
+
+def test_django_settings_module_default_of_manage_py():
+    manage = (
+        "import os, sys\n\ndef main():\n"
+        '    os.environ.setdefault("DJANGO_SETTINGS_MODULE", "mysite.settings")\n'
+        "if __name__ == '__main__':\n    main()\n"
+    )
+    files = {"requirements.txt": "django\n", "manage.py": manage, "mysite/__init__.py": "",
+             "mysite/settings.py": "X = 1\n"}
+    v = env_of(analyze_all(files))["DJANGO_SETTINGS_MODULE"]
+    assert facts(v) == (False, True, False, "string", "os-environ", "os.environ.setdefault")
+    assert v.origin_path == "manage.py"
+
+
+def test_modules_outside_the_application_are_not_read():
+    module = 'import os\nos.environ["{}"]\n'
+    extra = {
+        "tests/test_a.py": module.format("T1"),
+        "app/tests/test_b.py": module.format("T2"),
+        "app/test/c.py": module.format("T3"),
+        "tools/sub/pyproject.toml": "[project]\nname='sub'\n",
+        "tools/sub/x.py": module.format("NESTED"),
+        ".venv/lib/site.py": module.format("VENV"),
+        "app/own.py": module.format("OWN"),
+    }
+    assert list(python_env("x = 1\n", extra=extra)) == ["OWN"]
+
+
+# --- example environment files ---------------------------------------------
+
+EXAMPLE = (
+    "\ufeff# comment\n"
+    "PLAIN=value\n"
+    "EMPTY=\n"
+    "QUOTED_EMPTY=\"\"\n"
+    "export EXPORTED=1\n"
+    "  SPACED = x  # note\n"
+    "COMMENT_ONLY= # nothing\n"
+    "not a line\n"
+    "9BAD=1\n"
+    "PLAIN=again\r\n"
+)
+
+
+def test_example_file_lines():
+    env = python_env("x = 1\n", extra={".env.example": EXAMPLE})
+    got = {n: (v.has_default, v.required, v.source, v.confidence, v.value_kind) for n, v in env.items()}
+    assert got == {
+        "PLAIN": (True, False, "env-example", "medium", "unknown"),
+        "EMPTY": (False, False, "env-example", "medium", "unknown"),
+        "QUOTED_EMPTY": (False, False, "env-example", "medium", "unknown"),
+        "EXPORTED": (True, False, "env-example", "medium", "unknown"),
+        "SPACED": (True, False, "env-example", "medium", "unknown"),
+        "COMMENT_ONLY": (True, False, "env-example", "medium", "unknown"),
+    }
+    span = env["SPACED"].origin_span
+    assert (env["SPACED"].origin_path, span.start_line, span.start_col, span.end_col) == (".env.example", 6, 3, 9)
+
+
+def test_example_files_are_requested_as_configuration_and_dot_env_never():
+    files = {**FASTAPI_REQS, "main.py": "", ".env.example": "A=1\n", ".env.sample": "B=\n", "env.example": "C=\n",
+             ".env.template": "D=\n", ".env": "SECRET=1\n", "sub/.env.example": "E=\n"}
+    inventory = [{"path": p, "size": len(t)} for p, t in files.items()]
+    result = tessan.analyze(inventory, {"requirements.txt": b"fastapi\n"})
+    requested = {(r.path, r.reason) for r in result.file_requests}
+    assert requested == {(p, "application configuration")
+                         for p in (".env.example", ".env.sample", ".env.template", "env.example")}
+    # Even supplied, `.env` gives nothing.
+    assert sorted(env_of(analyze_all(files))) == ["A", "B", "C", "D"]
+
+
+# --- merging ----------------------------------------------------------------
+
+
+def test_one_record_per_variable_with_evidence_combined():
+    modules = {
+        "b.py": 'import os\nos.getenv("DB_URL", "sqlite://")\n',
+        "a.py": 'import os\nos.environ["DB_URL"]\nos.environ["DB_URL"]\n',
+        "app/config.py": SETTINGS_HEAD + "class S(BaseSettings):\n    db_url: PostgresDsn\n    key: SecretStr\n",
+        ".env.example": "DB_URL=postgres://\nKEY=\nONLY_EXAMPLE=1\n",
+    }
+    env = python_env("x = 1\n", extra=modules)
+    assert list(env) == ["DB_URL", "KEY", "ONLY_EXAMPLE"]
+    db = env["DB_URL"]
+    # The exact reader keeps its spelling; the first read in path order is the origin.
+    assert db.names == ["DB_URL"]
+    assert (db.origin_path, db.origin_symbol, db.source) == ("a.py", "os.environ", "os-environ+env-example")
+    # Required by one read, a code default from another, a kind from the settings field.
+    assert (db.required, db.has_default, db.case_sensitive, db.value_kind) == (True, True, True, "url")
+    key = env["KEY"]
+    # A case-insensitive field takes the example file's spelling; the example
+    # value is no code default.
+    assert (key.names, key.case_sensitive, key.source, key.has_default) == (
+        ["KEY"], False, "pydantic-settings+env-example", False)
+    assert (env["ONLY_EXAMPLE"].confidence, env["ONLY_EXAMPLE"].has_default) == ("medium", True)
+
+
+# --- Node -------------------------------------------------------------------
+
+NODE_READS = [
+    ("process.env.A", {"A": (False, False, False, "process-env", "process.env")}),
+    ("process.env['A']; process.env[`B`]", {"A": (False, False, False, "process-env", "process.env"),
+                                             "B": (False, False, False, "process-env", "process.env")}),
+    ("const x = process.env.A || 'd'", {"A": (False, True, False, "process-env", "process.env")}),
+    ("const x = process.env.A ?? other", {"A": (False, True, True, "process-env", "process.env")}),
+    ("f(process?.env?.A ?? 3)", {"A": (False, True, False, "process-env", "process.env")}),
+    (
+        "const { A, B = 'd', C: c = make(), 'D-E': d, ...rest } = process.env",
+        {
+            "A": (False, False, False, "process-env", "process.env"),
+            "B": (False, True, False, "process-env", "process.env"),
+            "C": (False, True, True, "process-env", "process.env"),
+            "D-E": (False, False, False, "process-env", "process.env"),
+        },
+    ),
+    # Client-visible prefixes of the frameworks; Vite's built-ins are no variables.
+    (
+        "import.meta.env.VITE_API; import.meta.env.MODE; process.env.NEXT_PUBLIC_X; import.meta.env.PUBLIC_Y;"
+        "process.env.NUXT_PUBLIC_Z; import.meta.env.SECRET",
+        {
+            "VITE_API": (False, False, False, "client-bundle", "import.meta.env"),
+            "NEXT_PUBLIC_X": (False, False, False, "client-bundle", "process.env"),
+            "PUBLIC_Y": (False, False, False, "client-bundle", "import.meta.env"),
+            "NUXT_PUBLIC_Z": (False, False, False, "client-bundle", "process.env"),
+            "SECRET": (False, False, False, "import-meta-env", "import.meta.env"),
+        },
+    ),
+    # Strings, comments, regular expressions and template text are no reads;
+    # substitutions are, at any depth.
+    (
+        "// process.env.C1\n/* process.env.C2 */ const s = 'process.env.S'; const r = /process.env.R/;\n"
+        "const t = `process.env.T ${`${process.env.DEEP}`}`",
+        {"DEEP": (False, False, False, "process-env", "process.env")},
+    ),
+    # SvelteKit: static imports are required at build time; the dynamic `env` reads like process.env.
+    (
+        "import { DB_URL, PUBLIC_SITE as site } from '$env/static/private';\n"
+        "import { env as e } from '$env/dynamic/private';\nconst k = e.API_KEY ?? 'dev'; env.NOT_BOUND",
+        {
+            "DB_URL": (True, False, False, "sveltekit-env", "$env/static/private"),
+            "PUBLIC_SITE": (True, False, False, "client-bundle", "$env/static/private"),
+            "API_KEY": (False, True, False, "sveltekit-env", "$env/dynamic"),
+        },
+    ),
+    # Writes, deletions, computed keys and other objects' `process` are no reads.
+    ("process.env.W = '1'; process.env.W2 ||= 'x'; delete process.env.D; process.env[k]; a.process.env.N", {}),
+]
+
+
+@pytest.mark.parametrize("source,expected", NODE_READS)
+def test_node_reads(source, expected):
+    files = {"package.json": VITE_PACKAGE, "index.html": "<div id=root></div>", "src/main.ts": source}
+    env = env_of(analyze_all(files))
+    assert {n: (v.required, v.has_default, v.default_is_computed, v.source, v.origin_symbol)
+            for n, v in env.items()} == expected
+
+
+def test_node_files_outside_the_package_source_are_not_read():
+    read = "process.env.{}\n"
+    files = {
+        "package.json": VITE_PACKAGE,
+        "index.html": "",
+        "src/App.vue": "<script setup>\nconst a = import.meta.env.VITE_OWN\n</script>\n<p>Don't</p>\n",
+        "src/app.test.ts": read.format("TEST_FILE"),
+        "src/types.d.ts": read.format("DECLARATION"),
+        "__tests__/x.js": read.format("TEST_DIR"),
+        "dist/assets/index.js": read.format("BUILT"),
+        ".next/server.js": read.format("NEXT_OUT"),
+        "src/readme.md": read.format("DOC"),
+    }
+    assert list(env_of(analyze_all(files))) == ["VITE_OWN"]
+
+
+# --- bounds and hostile input -------------------------------------------------
+
+
+def test_search_is_cut_short_after_the_file_budget():
+    files = {**FASTAPI_REQS, "main.py": "from fastapi import FastAPI\napp = FastAPI()\n"}
+    for i in range(2001):
+        files[f"pkg/m{i:04}.py"] = f'import os\nos.getenv("V{i:04}")\n'
+    result = analyze_all(files)
+    env = env_of(result)
+    # main.py is the first of the 2000 files read, in path order.
+    assert len(env) == 1999 and "V1998" in env and "V1999" not in env
+    app = result.applications[0]
+    assert [(d.code, d.severity, d.path) for d in app.diagnostics if d.code == "TS600"] == [("TS600", "info", ".")]
+
+
+def test_hostile_inputs_give_results_or_silence():
+    many = "import os\n" + "os.getenv('A')\n" * 100_000
+    files = {
+        **FASTAPI_REQS,
+        "main.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+        "many.py": many,
+        ".env.example": "A=" + "x" * (2 * 1024 * 1024 - 10),
+    }
+    env = env_of(analyze_all(files))
+    assert list(env) == ["A"] and env["A"].source == "os-environ+env-example"
+
+    # Deeply nested reads on one line; an inheritance ring; a chain longer
+    # than the inheritance bound, of which only the classes near
+    # BaseSettings count.
+    files["many.py"] = "import os\n" + "os.getenv('N', " * 50_000 + "1" + ")" * 50_000
+    files["ring.py"] = "".join(f"class R{i}(R{(i + 1) % 5000}):\n    r{i}: int\n" for i in range(5000))
+    files["chain.py"] = (
+        "from pydantic_settings import BaseSettings\n"
+        + "".join(f"class C{i}(C{i + 1}):\n    f{i}: int\n" for i in range(20_000))
+        + "class C20000(BaseSettings):\n    z: int\n"
+    )
+    env = env_of(analyze_all(files))
+    assert env["N"].has_default and env["N"].default_is_computed
+    assert not any(name.startswith("r") for name in env)
+    assert "z" in env and "f19999" in env and "f0" not in env
+
+    js = {"package.json": VITE_PACKAGE, "index.html": "",
+          "src/open.js": "`" + "x" * 100_000,
+          "src/nested.js": "`${" * 10_000 + "process.env.INNER" + "}`" * 10_000,
+          "src/braces.js": "{" * 100_000 + "} = process.env"}
+    assert list(env_of(analyze_all(js))) == ["INNER"]
+
+
+# --- scan and analyze agree ---------------------------------------------------
+
+FIXTURES = pathlib.Path(__file__).parent / "fixtures"
+FULL_STACK = FIXTURES / "fullstack"
+
+
+def test_full_stack_repository(tmp_path):
+    # The frontend is the create-vite React template with the fixture's files on top.
+    root = tmp_path / "repo"
+    shutil.copytree(FIXTURES / "node" / "repos" / "vite-react-ts", root / "frontend")
+    shutil.copytree(FULL_STACK, root, dirs_exist_ok=True)
+    (root / "README.md").unlink()
+    # The real `.env` holds secrets: only the example files may count.
+    (root / "backend" / ".env").write_text("SECRET_KEY=do-not-read\nLEAKED=1\n")
+    result = tessan.scan(str(root))
+    form = {
+        a.application_dir: [(v.names, v.required, v.value_kind, v.has_default, v.source) for v in a.env_vars]
+        for a in result.applications
+    }
+    assert form == {
+        "backend": [
+            (["DATABASE_URL"], True, "url", False, "pydantic-settings+env-example"),
+            (["ENVIRONMENT"], False, "string", True, "pydantic-settings+env-example"),
+            (["SECRET_KEY"], True, "secret", False, "pydantic-settings+env-example"),
+            (["STRIPE_API_KEY"], True, "secret", False, "pydantic-settings+env-example"),
+            (["access_token_expire_minutes"], False, "integer", True, "pydantic-settings"),
+            (["cors_origins"], False, "list", True, "pydantic-settings"),
+            (["project_name"], False, "string", True, "pydantic-settings"),
+            (["sentry_dsn"], False, "string", True, "pydantic-settings"),
+        ],
+        "frontend": [(["VITE_API_URL"], False, "string", True, "client-bundle+env-example")],
+    }
+    got = document(result)
+    assert got == expected_document(got, FULL_STACK.parent / "fullstack.json")
+    outcome = drive_tree(root, hints={"script_patterns": ["*.py", "*.ts", "*.js", "*.tsx"]})
+    assert_matches_scan(root, outcome)
+
+
+def test_modules_that_cannot_be_read_give_nothing(tmp_path):
+    module = 'import os\nos.getenv("UNREAD")\n'
+    write_tree(tmp_path, {**FASTAPI_REQS, "main.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+                          "big.py": module + "#" * (2 * 1024 * 1024)})
+    assert env_of(tessan.scan(str(tmp_path))) == {}
+    files = {**FASTAPI_REQS, "main.py": "from fastapi import FastAPI\napp = FastAPI()\n", "gone.py": module}
+    encoded = {p: t.encode() for p, t in files.items()}
+    inventory = [{"path": p, "size": len(d)} for p, d in encoded.items()]
+    assert env_of(tessan.analyze(inventory, {**encoded, "gone.py": None})) == {}
