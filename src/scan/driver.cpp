@@ -78,7 +78,11 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint);
   // After Python discovery, which may let the set request hinted scripts.
   for (auto& package : node.packages) {
-    auto env = ecosystems::node::env::package_env_vars(files, package.dir);
+    // A package that may deploy lets an inventory's caller upload the
+    // scripts its hints name, so that its variables are seen as on disk.
+    const bool may_deploy = !package.signals.empty() || !package.fallback.empty();
+    if (may_deploy && files.is_virtual()) files.enable_script_discovery();
+    auto env = ecosystems::node::env::package_env_vars(files, package.dir, may_deploy);
     package.env_vars = std::move(env.reads);
     package.env_diagnostics = std::move(env.diagnostics);
   }

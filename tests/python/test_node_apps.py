@@ -47,8 +47,8 @@ def test_repository_scans_to_its_golden_document(name):
 
 @pytest.mark.parametrize("name", NAMES)
 def test_analyze_driven_to_completion_agrees_with_scan(name):
-    # Hinting every Python file lets the FastAPI app search read what scan reads.
-    outcome = request_loop.drive_tree(REPOS / name, hints={"script_patterns": ["*.py"]})
+    # Hinting every script lets the module read the sources scan reads.
+    outcome = request_loop.drive_tree(REPOS / name, hints={"script_patterns": ["*.py", "*.ts", "*.js"]})
     request_loop.assert_matches_scan(REPOS / name, outcome)
     # A parse problem makes an inventory's answer partial, not a scan's.
     scanned = tessan.scan(str(REPOS / name))
