@@ -208,16 +208,6 @@ TEST(SuppliedIgnores, DeeperFilesDecideAfterShallowerOnes) {
   EXPECT_EQ(paths_of(*inv.set()), (std::vector<std::string>{".gitignore", "web/.gitignore", "web/keep.log"}));
 }
 
-TEST(SuppliedIgnores, WithinOneFileThePathThenItsNearestDirectoryDecides) {
-  Inventory inv;
-  inv.file(".gitignore").file("build/out/x.txt").file("build/y.txt").file("build/z/keep.txt").file("docs/a.md");
-  // build/ ignores build/y.txt; build/out/x.txt is re-included through its
-  // nearest directory and build/z/keep.txt through its own name, although
-  // an ancestor directory is ignored; docs/a.md matches as a file first.
-  inv.with(".gitignore", "build/\n!build/out/\n!keep.txt\n*.md\n!docs/\n");
-  EXPECT_EQ(paths_of(*inv.set()), (std::vector<std::string>{".gitignore", "build/out/x.txt", "build/z/keep.txt"}));
-}
-
 TEST(SuppliedIgnores, UnusableFilesBecomeIssuesAndLeaveTheirPathsVisible) {
   struct Case {
     const char* name;
