@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fileset/ignore_file_problem.h"
 #include "fileset/inventory_source.h"
 #include "fileset/request_kind.h"
 #include "lib/text/utf8.h"
@@ -24,6 +25,7 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
     if (!path.ends_with(".gitignore") || basename(path) != ".gitignore") continue;
     if (limits.max_depth && slash_count(path) > *limits.max_depth) continue;
     if (size > limits.max_file_bytes) {
+      issues.push_back({path, ignore_file_too_large(limits.max_file_bytes)});
       incomplete = true;
       continue;
     }
@@ -32,7 +34,13 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
       source.record(path);
       continue;
     }
-    if (fetched.supply == VirtualSource::Supply::unavailable || fetched.bytes.size() > limits.max_file_bytes) {
+    if (fetched.supply == VirtualSource::Supply::unavailable) {
+      issues.push_back({path, ignore_file_declared_unavailable()});
+      incomplete = true;
+      continue;
+    }
+    if (fetched.bytes.size() > limits.max_file_bytes) {
+      issues.push_back({path, ignore_file_too_large(limits.max_file_bytes)});
       incomplete = true;
       continue;
     }

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "fileset/disk_read.h"
+#include "fileset/ignore_file_problem.h"
 #include "fileset/ignore_stack.h"
 #include "lib/text/utf8.h"
 
@@ -172,7 +173,13 @@ class Walker {
   std::optional<std::string> read_ignore_file(const Frame& frame, const Entry& entry) {
     if (entry.type == DT_DIR || (entry.type == DT_LNK && !follow_)) return std::nullopt;
     auto bytes = read_below(frame.fd(), entry.name, follow_);
-    if (!bytes) incomplete_ = true;
+    if (!bytes) {
+      incomplete_ = true;
+      if (auto problem = disk_ignore_file_problem(frame.fd(), entry.name)) {
+        issues_.push_back(FileIssue{text::lossy_utf8(path_.empty() ? entry.name : path_ + "/" + entry.name),
+                                    std::move(*problem)});
+      }
+    }
     return bytes;
   }
 

@@ -219,9 +219,9 @@ TEST(SuppliedIgnores, UnusableFilesBecomeIssuesAndLeaveTheirPathsVisible) {
   const Case cases[] = {
       {"not_utf8", std::string("*.log\n\xff\n"), 7, {"ignore file is not valid UTF-8"}},
       {"lfs_pointer", lfs, lfs.size(), {"Git LFS pointer does not contain the file content"}},
-      {"unavailable", std::nullopt, 5, {}},
-      {"listed_too_large", std::string("*.log\n"), 5000, {}},
-      {"supplied_too_large", std::string(4000, '#'), 5, {}},
+      {"unavailable", std::nullopt, 5, {"ignore file was declared unavailable"}},
+      {"listed_too_large", std::string("*.log\n"), 5000, {"ignore file is larger than 3000 bytes"}},
+      {"supplied_too_large", std::string(4000, '#'), 5, {"ignore file is larger than 3000 bytes"}},
   };
   for (const Case& c : cases) {
     Inventory inv;
