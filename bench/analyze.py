@@ -53,6 +53,13 @@ def package_json(name, deps):
     return json.dumps(body).encode()
 
 
+def fill(files, leaves, name, data):
+    """FILES_PER_LEAF files named `name` (with the index) in each leaf."""
+    for leaf in leaves:
+        for i in range(FILES_PER_LEAF):
+            files[f"{leaf}/{name.format(i)}"] = data
+
+
 def generate():
     """path -> bytes of every file of the repository."""
     files = {
@@ -74,11 +81,8 @@ def generate():
                 feature = f"{base}/src/features/f{f}"
                 if f == 0:
                     files[f"{feature}/.gitignore"] = FEATURE_GITIGNORE
-                for c in range(2):
-                    for w in range(2):
-                        leaf = f"{feature}/components/c{c}/widgets/w{w}"
-                        for i in range(FILES_PER_LEAF):
-                            files[f"{leaf}/file{i}.ts"] = SOURCE
+                leaves = (f"{feature}/components/c{c}/widgets/w{w}" for c in range(2) for w in range(2))
+                fill(files, leaves, "file{}.ts", SOURCE)
                 files[f"{feature}/generated/out.ts"] = SOURCE
             # A nested example app two levels further down.
             if p % 10 == 0:
@@ -91,11 +95,8 @@ def generate():
         files[f"{base}/.gitignore"] = SERVICE_GITIGNORE
         files[f"{base}/app/__init__.py"] = b""
         files[f"{base}/app/main.py"] = b"from fastapi import FastAPI\napp = FastAPI()\n"
-        for m in range(6):
-            for d in range(4):
-                leaf = f"{base}/src/svc{v}/domain/m{m}/layer/d{d}"
-                for i in range(FILES_PER_LEAF):
-                    files[f"{leaf}/mod{i}.py"] = PYSOURCE
+        leaves = (f"{base}/src/svc{v}/domain/m{m}/layer/d{d}" for m in range(6) for d in range(4))
+        fill(files, leaves, "mod{}.py", PYSOURCE)
         files[f"{base}/build/lib/x.py"] = PYSOURCE
     # Dependency trees a caller lists and the module prunes.
     for n in range(2000):
