@@ -92,10 +92,15 @@ void RuleSet::add(Rule rule) {
     index_->names[std::string(*name)].push_back(at);
   } else if (auto ext = rule.pattern().extension()) {
     index_->extensions[std::string(*ext)].push_back(at);
+  } else if (auto last = rule.pattern().last_component()) {
+    index_->last_components[std::string(*last)].push_back(at);
+  } else if (auto first = rule.pattern().first_component()) {
+    index_->first_components[std::string(*first)].push_back(at);
   } else {
     index_->others.push_back(at);
   }
   index_->slot.push_back(rule.pattern().incremental() ? index_->walkers++ : 0);
+  if (rule.pattern().incremental()) index_->incremental.push_back(at);
   rules_.push_back(std::move(rule));
 }
 
@@ -123,17 +128,27 @@ std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir,
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) {
     if (auto it = index_->extensions.find(name.substr(dot)); it != index_->extensions.end()) last_in(it->second);
   }
-  for (auto it = index_->others.rbegin(); it != index_->others.rend(); ++it) {
-    if (best && *it < *best) break;
-    const Rule& rule = rules_[*it];
-    const bool matched = states && rule.pattern().incremental()
-                             ? (!rule.dir_only() || is_dir) && rule.pattern().matches_after(states[index_->slot[*it]], name)
-                             : rule.matches(path, is_dir);
-    if (matched) {
-      best = *it;
-      break;
+  // Elsewhere the whole pattern is tested, from the last line back.
+  const auto last_matching = [&](const std::vector<size_t>& bucket) {
+    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
+      if (best && *it < *best) return;
+      const Rule& rule = rules_[*it];
+      const bool matched = states && rule.pattern().incremental()
+                               ? (!rule.dir_only() || is_dir) &&
+                                     rule.pattern().matches_after(states[index_->slot[*it]], name)
+                               : rule.matches(path, is_dir);
+      if (matched) {
+        best = *it;
+        return;
+      }
     }
+  };
+  if (auto it = index_->last_components.find(name); it != index_->last_components.end()) last_matching(it->second);
+  const std::string_view first = path.substr(0, path.find('/'));
+  if (auto it = index_->first_components.find(first); it != index_->first_components.end()) {
+    last_matching(it->second);
   }
+  last_matching(index_->others);
   return best;
 }
 
@@ -145,15 +160,12 @@ Verdict RuleSet::match(std::string_view path, bool is_dir) const {
 
 void RuleSet::start_walk(uint64_t* states) const {
   if (!index_) return;
-  for (size_t i : index_->others) {
-    if (rules_[i].pattern().incremental()) states[index_->slot[i]] = rules_[i].pattern().start_state();
-  }
+  for (size_t i : index_->incremental) states[index_->slot[i]] = rules_[i].pattern().start_state();
 }
 
 void RuleSet::descend(const uint64_t* from, std::string_view component, uint64_t* to) const {
   if (!index_) return;
-  for (size_t i : index_->others) {
-    if (!rules_[i].pattern().incremental()) continue;
+  for (size_t i : index_->incremental) {
     const uint32_t slot = index_->slot[i];
     to[slot] = from[slot] == 0 ? 0 : rules_[i].pattern().step(from[slot], component);
   }

@@ -114,9 +114,15 @@ class RuleSet {
     // Rule indices, ascending, by the one name or extension they can match.
     std::map<std::string, std::vector<size_t>, std::less<>> names;
     std::map<std::string, std::vector<size_t>, std::less<>> extensions;
+    // Anchored rules whose last (else first) segment is a plain name: only
+    // a path ending (else starting) with that component can match them.
+    std::map<std::string, std::vector<size_t>, std::less<>> last_components;
+    std::map<std::string, std::vector<size_t>, std::less<>> first_components;
     std::vector<size_t> others;
-    // Per rule: its walk state slot, for the incremental patterns.
+    // Per rule: its walk state slot, for the incremental patterns, which
+    // `incremental` lists in line order.
     std::vector<uint32_t> slot;
+    std::vector<size_t> incremental;
     uint32_t walkers = 0;
   };
   std::optional<size_t> last_match_in(std::string_view path, bool is_dir, const uint64_t* states) const;

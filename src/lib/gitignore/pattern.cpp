@@ -360,6 +360,20 @@ uint64_t Pattern::step(uint64_t state, std::string_view component) const {
   return closure(next);
 }
 
+std::optional<std::string_view> Pattern::last_component() const {
+  if (!anchored_ || segments_.empty()) return std::nullopt;
+  auto lit = segments_.back().literal();
+  if (!lit || lit->empty()) return std::nullopt;
+  return lit;
+}
+
+std::optional<std::string_view> Pattern::first_component() const {
+  if (!anchored_ || segments_.empty()) return std::nullopt;
+  auto lit = segments_.front().literal();
+  if (!lit || lit->empty()) return std::nullopt;
+  return lit;
+}
+
 std::optional<std::string_view> Pattern::literal_name() const {
   if (anchored_ || segments_.size() != 1) return std::nullopt;
   auto lit = segments_[0].literal();

@@ -70,6 +70,13 @@ class Pattern {
     return (step(state, name) >> segments_.size()) & 1u;
   }
 
+  /// For an anchored pattern whose last segment is a plain literal: that
+  /// literal, the only last component a matching path can have.
+  std::optional<std::string_view> last_component() const;
+  /// For an anchored pattern whose first segment is a plain literal: that
+  /// literal, the only first component a matching path can have.
+  std::optional<std::string_view> first_component() const;
+
   /// For a basename-only plain literal (`node_modules`): that name.
   std::optional<std::string_view> literal_name() const;
   /// For a basename-only `*.ext` with a plain `.ext` holding one dot: ".ext".
