@@ -266,12 +266,16 @@ TEST(VirtualFiles, PrunesDirectoriesByNameAndMarkers) {
   Inventory inv;
   for (const char* p : {"venv/lib/a.py", ".venv/x", "pkg.egg-info/PKG-INFO", "a/node_modules/b/package.json",
                         "build/PKG-INFO", "build/x.py", "dist/main.py", "env/bin/activate", "env/y.py",
-                        "src/env/z.py", ".github/workflows/ci.yml", "Venv/ok.py"}) {
+                        "src/env/z.py", ".github/workflows/ci.yml", "Venv/ok.py",
+                        // Directories that extend the one before: pruning
+                        // holds below a pruned one and not beside it.
+                        "k/a.py", "k/venv/b.py", "k/venv/deep/c.py", "k/zz/d.py", "m/x.py", "m/build/PKG-INFO",
+                        "m/build/sub/y.py"}) {
     inv.file(p);
   }
   inv.file("dist/pyvenv.cfg", 1, /*link=*/true);  // links are no markers
-  EXPECT_EQ(paths_of(*inv.set()),
-            (std::vector<std::string>{".github/workflows/ci.yml", "Venv/ok.py", "dist/main.py", "src/env/z.py"}));
+  EXPECT_EQ(paths_of(*inv.set()), (std::vector<std::string>{".github/workflows/ci.yml", "Venv/ok.py", "dist/main.py",
+                                                             "k/a.py", "k/zz/d.py", "m/x.py", "src/env/z.py"}));
 }
 
 // ------------------------------------------------------------ pending reads
