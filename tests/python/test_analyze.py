@@ -141,6 +141,8 @@ def test_spent_max_files_budget_is_reported_and_the_result_partial(files, suppli
     "ignore_bytes, kwargs, message",
     [
         (b"pyproject.toml\n\xff\n", {}, "ignore file is not valid UTF-8"),
+        (None, {}, "ignore file was declared unavailable"),
+        (b"pyproject.toml\n" + b"#" * 100, {"max_file_bytes": 64}, "ignore file is larger than 64 bytes"),
     ],
 )
 def test_supplied_ignore_file_problems_become_ts801_and_keep_paths_visible(ignore_bytes, kwargs, message):
