@@ -136,4 +136,9 @@ std::vector<model::FileRequest> FileSet::requests() const {
   return virtual_->requests(*this);
 }
 
+std::optional<uint64_t> FileSet::spent_request_budget() const {
+  if (!virtual_) return std::nullopt;
+  return virtual_->spent_budget();
+}
+
 }  // namespace tessan::fileset

@@ -84,6 +84,9 @@ class FileSet {
   void enable_script_discovery() const;
   bool has_ignore_requests() const;
   std::vector<model::FileRequest> requests() const;
+  /// The caller's `max_files` when that budget withholds every recorded
+  /// request; nothing otherwise (and always on disk).
+  std::optional<uint64_t> spent_request_budget() const;
 
   /// The virtual state, or null for a disk set.
   const VirtualSource* virtual_source() const { return virtual_.get(); }

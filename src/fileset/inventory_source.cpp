@@ -117,4 +117,11 @@ std::vector<model::FileRequest> InventorySource::requests(const FileSet& owner) 
   return out;
 }
 
+std::optional<uint64_t> InventorySource::spent_budget() const {
+  if (!limits_.max_files || supplied_count_ < *limits_.max_files) return std::nullopt;
+  std::lock_guard lock(requests_mutex_);
+  if (requests_.empty()) return std::nullopt;
+  return limits_.max_files;
+}
+
 }  // namespace tessan::fileset

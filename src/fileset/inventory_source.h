@@ -52,6 +52,7 @@ class InventorySource final : public VirtualSource {
   void enable_script_discovery() const override { script_discovery_.store(true, std::memory_order_relaxed); }
   bool has_ignore_requests() const override;
   std::vector<model::FileRequest> requests(const FileSet& owner) const override;
+  std::optional<uint64_t> spent_budget() const override;
 
   const ContentMap& contents() const { return contents_; }
   const Limits& limits() const { return limits_; }

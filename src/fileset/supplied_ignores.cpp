@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fileset/ignore_file_problem.h"
 #include "fileset/inventory_source.h"
 #include "fileset/request_kind.h"
 #include "lib/text/utf8.h"
@@ -11,19 +12,6 @@ namespace tessan::fileset {
 namespace {
 
 uint64_t slash_count(std::string_view path) { return static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')); }
-
-/// The verdict of one ignore file for the directory `rel` (relative to the
-/// file's directory) and then its parents, nearest first; the first that a
-/// line matches decides.
-gitignore::Verdict directories_verdict(const gitignore::RuleSet& rules, std::string_view rel) {
-  while (!rel.empty()) {
-    const gitignore::Verdict v = rules.match(rel, /*is_dir=*/true);
-    if (v != gitignore::Verdict::none) return v;
-    const size_t slash = rel.rfind('/');
-    rel = slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash);
-  }
-  return gitignore::Verdict::none;
-}
 
 }  // namespace
 
@@ -37,6 +25,7 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
     if (!path.ends_with(".gitignore") || basename(path) != ".gitignore") continue;
     if (limits.max_depth && slash_count(path) > *limits.max_depth) continue;
     if (size > limits.max_file_bytes) {
+      issues.push_back({path, ignore_file_too_large(limits.max_file_bytes)});
       incomplete = true;
       continue;
     }
@@ -45,7 +34,13 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
       source.record(path);
       continue;
     }
-    if (fetched.supply == VirtualSource::Supply::unavailable || fetched.bytes.size() > limits.max_file_bytes) {
+    if (fetched.supply == VirtualSource::Supply::unavailable) {
+      issues.push_back({path, ignore_file_declared_unavailable()});
+      incomplete = true;
+      continue;
+    }
+    if (fetched.bytes.size() > limits.max_file_bytes) {
+      issues.push_back({path, ignore_file_too_large(limits.max_file_bytes)});
       incomplete = true;
       continue;
     }
@@ -74,31 +69,77 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
 
 bool SuppliedIgnores::ignored(std::string_view path) {
   if (by_dir_.empty()) return false;
-  const size_t last_slash = path.rfind('/');
-  const std::string_view parent = last_slash == std::string_view::npos ? std::string_view() : path.substr(0, last_slash);
-  if (!cached_parent_ || *cached_parent_ != parent) {
-    cached_parent_ = std::string(parent);
-    cached_.clear();
-    auto consider = [&](std::string_view dir) {
-      const auto it = by_dir_.find(dir);
-      if (it == by_dir_.end()) return;
-      const std::string_view rel_parent =
-          dir.size() >= parent.size() ? std::string_view() : parent.substr(dir.empty() ? 0 : dir.size() + 1);
-      cached_.push_back({&it->second, dir.size(), directories_verdict(it->second, rel_parent)});
-    };
-    consider("");
-    for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
-      consider(path.substr(0, slash));
+  const size_t slash = path.rfind('/');
+  enter(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+  const Level& level = levels_.back();
+  if (level.excluded) return true;
+  return verdict(level, path, /*is_dir=*/false) == gitignore::Verdict::ignore;
+}
+
+// Keeps the levels that `parent` shares with the current path and pushes
+// one for each further directory of it.
+void SuppliedIgnores::enter(std::string_view parent) {
+  if (levels_.empty()) {
+    levels_.emplace_back();
+    if (auto it = by_dir_.find(std::string_view()); it != by_dir_.end()) {
+      Level& root = levels_.back();
+      root.applicable.push_back({&it->second, 0, 0});
+      root.states.resize(it->second.walk_width());
+      it->second.start_walk(root.states.data());
     }
   }
-  // The deepest file with a verdict decides, so the search starts there.
-  for (auto a = cached_.rbegin(); a != cached_.rend(); ++a) {
-    const std::string_view rel = a->dir_length == 0 ? path : path.substr(a->dir_length + 1);
-    gitignore::Verdict v = a->rules->match(rel, /*is_dir=*/false);
-    if (v == gitignore::Verdict::none) v = a->dirs_verdict;
-    if (v != gitignore::Verdict::none) return v == gitignore::Verdict::ignore;
+  size_t common = 0;
+  const size_t limit = std::min(parent.size(), current_.size());
+  while (common < limit && parent[common] == current_[common]) ++common;
+  // A level survives when its directory is a whole-component prefix of
+  // `parent`; the root always does.
+  while (levels_.size() > 1) {
+    const size_t end = levels_.back().end;
+    if (end <= common && (end == parent.size() || parent[end] == '/')) break;
+    levels_.pop_back();
   }
-  return false;
+  current_.assign(parent);
+  size_t start = levels_.back().end;
+  while (start < parent.size()) {
+    if (start > 0) ++start;  // past the `/`
+    const size_t slash = parent.find('/', start);
+    const size_t end = slash == std::string_view::npos ? parent.size() : slash;
+    push_level(parent.substr(0, end), parent.substr(start, end - start));
+    start = end;
+  }
+}
+
+// Git tests a directory against the ignore files above it before it reads
+// the directory's own; an ignored directory is not entered at all, so
+// nothing below it is tested again.
+void SuppliedIgnores::push_level(std::string_view dir, std::string_view name) {
+  const Level& parent = levels_.back();
+  Level level;
+  level.end = dir.size();
+  level.excluded = parent.excluded || verdict(parent, dir, /*is_dir=*/true) == gitignore::Verdict::ignore;
+  if (!level.excluded) {
+    level.applicable = parent.applicable;
+    level.states.resize(parent.states.size());
+    for (const Applicable& a : parent.applicable) {
+      a.rules->descend(parent.states.data() + a.state_offset, name, level.states.data() + a.state_offset);
+    }
+    if (auto it = by_dir_.find(dir); it != by_dir_.end()) {
+      level.applicable.push_back({&it->second, dir.size(), level.states.size()});
+      level.states.resize(level.states.size() + it->second.walk_width());
+      it->second.start_walk(level.states.data() + level.applicable.back().state_offset);
+    }
+  }
+  levels_.push_back(std::move(level));
+}
+
+// The deepest ignore file with a matching line decides.
+gitignore::Verdict SuppliedIgnores::verdict(const Level& level, std::string_view path, bool is_dir) const {
+  for (auto a = level.applicable.rbegin(); a != level.applicable.rend(); ++a) {
+    const std::string_view rel = a->dir_length == 0 ? path : path.substr(a->dir_length + 1);
+    const gitignore::Verdict v = a->rules->match_after(level.states.data() + a->state_offset, rel, is_dir);
+    if (v != gitignore::Verdict::none) return v;
+  }
+  return gitignore::Verdict::none;
 }
 
 }  // namespace tessan::fileset

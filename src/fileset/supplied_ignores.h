@@ -26,31 +26,41 @@ class SuppliedIgnores {
   static SuppliedIgnores read(const FileMap& candidates, const InventorySource& source,
                               std::vector<FileIssue>& issues, bool& incomplete);
 
-  /// Whether `path` (a file) is ignored. Ignore files apply from the root
-  /// down; in each, the path itself and then its directories, nearest
-  /// first, are tested, and the first that some line matches takes that
-  /// file's verdict (its last matching line). The deepest verdict counts.
-  /// Not const: remembers the directory verdicts of the last directory
-  /// asked about, since files come grouped by directory in path order.
+  /// Whether `path` (a file) is ignored, as git decides it: the
+  /// directories of the path are tested from the top, each against the
+  /// ignore files above it; an ignored directory hides everything below it,
+  /// and no rule can re-include a file there. Otherwise the file itself is
+  /// tested. In each test the deepest ignore file with a matching line
+  /// decides (its last matching line). Not const: keeps the verdicts of the
+  /// directories of the last path asked about, so a sequence of paths in
+  /// path order costs each directory one test.
   bool ignored(std::string_view path);
 
   bool empty() const { return by_dir_.empty(); }
 
  private:
-  // Ordered by directory text; the ancestors of a path are looked up one by
-  // one, so they apply shallow to deep.
   std::map<std::string, gitignore::RuleSet, std::less<>> by_dir_;
 
-  /// For the files of one directory: each applicable ignore file, shallow to
-  /// deep, with the length of its directory and the verdict that the
-  /// directories of the path give in it.
+  /// One ignore file in force for the entries of a directory, with its
+  /// walk state (`**` rules) for that directory.
   struct Applicable {
     const gitignore::RuleSet* rules;
-    size_t dir_length;
-    gitignore::Verdict dirs_verdict;
+    size_t dir_length;    ///< bytes of the file's directory ("" counts 0)
+    size_t state_offset;  ///< its first state word in the level's states
   };
-  std::optional<std::string> cached_parent_;
-  std::vector<Applicable> cached_;
+  /// One directory of the current path, the root first.
+  struct Level {
+    size_t end = 0;  ///< bytes of `current_` that name this directory
+    bool excluded = false;
+    std::vector<Applicable> applicable;  ///< shallow to deep
+    std::vector<uint64_t> states;
+  };
+  void enter(std::string_view parent);
+  void push_level(std::string_view dir, std::string_view name);
+  gitignore::Verdict verdict(const Level& level, std::string_view path, bool is_dir) const;
+
+  std::string current_;  ///< the directory of the last path asked about
+  std::vector<Level> levels_;
 };
 
 }  // namespace tessan::fileset

@@ -82,13 +82,12 @@ std::optional<Refusal> compile_patterns(const std::vector<std::string>& texts, s
   return std::nullopt;
 }
 
-/// Whether a directory component of `path` is pruned by the directory name
-/// rules; `env`, `build` and `dist` only when the inventory lists one of
+/// Whether a directory component of `path`, from the one at byte `start`
+/// on, is pruned by the directory name rules; `env`, `build` and `dist` only when the inventory lists one of
 /// their markers inside them. `marked` remembers the marker test per
 /// directory, since every file below such a directory asks it again.
-bool in_pruned_dir(std::string_view path, const FileMap& candidates,
+bool in_pruned_dir(std::string_view path, size_t start, const FileMap& candidates,
                    std::map<std::string, bool, std::less<>>& marked) {
-  size_t start = 0;
   for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
     const std::string_view name = path.substr(start, slash - start);
     if (is_always_pruned_dir_name(name)) return true;
@@ -131,7 +130,13 @@ FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::option
     const std::string_view parent =
         slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
     if (first || parent != pruned_parent) {
-      parent_pruned = in_pruned_dir(parent, candidates, marked);
+      // A directory below the last one asked about only adds components:
+      // those alone are tested, so a deep chain costs each name one test.
+      if (!first && parent.starts_with(pruned_parent)) {
+        parent_pruned = parent_pruned || in_pruned_dir(parent, pruned_parent.size(), candidates, marked);
+      } else {
+        parent_pruned = in_pruned_dir(parent, 0, candidates, marked);
+      }
       pruned_parent = parent;
       first = false;
     }

@@ -40,6 +40,9 @@ class VirtualSource {
   virtual bool has_ignore_requests() const = 0;
   /// The batch to return; may mark `owner` incomplete (exhausted budget).
   virtual std::vector<model::FileRequest> requests(const FileSet& owner) const = 0;
+  /// The `max_files` budget when it is spent while requests are recorded,
+  /// so that `requests` withholds them all.
+  virtual std::optional<uint64_t> spent_budget() const { return std::nullopt; }
 };
 
 }  // namespace tessan::fileset

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "fileset/disk_read.h"
+#include "fileset/ignore_file_problem.h"
 #include "fileset/ignore_stack.h"
 #include "lib/text/utf8.h"
 
@@ -326,7 +327,13 @@ class Walker {
     // other read: another file of the host must not hide parts of the tree.
     if (entry.type == DT_LNK && !lies_under(frame.fd(), frame.name(entry), root_id_)) return std::nullopt;
     auto bytes = read_below(frame.fd(), frame.name(entry), follow_, root_id_);
-    if (!bytes) incomplete_ = true;
+    if (!bytes) {
+      incomplete_ = true;
+      const std::string name(frame.name(entry));
+      if (auto problem = disk_ignore_file_problem(frame.fd(), name)) {
+        issues_.push_back(FileIssue{text::lossy_utf8(path_.empty() ? name : path_ + "/" + name), std::move(*problem)});
+      }
+    }
     return bytes;
   }
 

@@ -3,6 +3,9 @@
 #include "scan/driver.h"
 
 #include <algorithm>
+#include <string>
+
+#include "diag/diagnostics.h"
 
 namespace tessan::scan {
 
@@ -24,6 +27,12 @@ model::ScanResult analyze(const fileset::FileSet& files, bool inventory_complete
 model::ScanResult finish_virtual_result(model::ScanResult result, const fileset::FileSet& files,
                                         bool inventory_complete) {
   result.file_requests = files.requests();
+  // A spent budget ends the loop as a truncated walk ends a scan: said
+  // outright, not left for the caller to guess from an empty batch.
+  if (const auto budget = files.spent_request_budget()) {
+    result.diagnostics.push_back(diag::of("TS802", {std::to_string(*budget)}));
+    diag::sort_and_dedup(result.diagnostics);
+  }
   result.status = result.file_requests.empty() ? "complete" : "needs_files";
   const bool parse_failure = std::any_of(result.diagnostics.begin(), result.diagnostics.end(),
                                          [](const model::Diagnostic& d) {

@@ -117,17 +117,42 @@ def test_max_files_counts_supplied_contents_against_the_budget():
     supplied = {f"d{i}/pyproject.toml": b'[project]\nname = "x"\n' for i in range(3)}
     result = tessan.analyze(files, supplied, max_files=5)
     assert [r.path for r in result.file_requests] == ["d3/pyproject.toml", "d4/pyproject.toml"]
-    supplied.update({f"d{i}/pyproject.toml": None for i in range(3, 5)})
-    exhausted = tessan.analyze(files, supplied, max_files=5)
-    assert exhausted.file_requests == []
-    assert (exhausted.status, exhausted.completeness) == ("complete", "partial")
+    assert "TS802" not in codes(result)  # a smaller batch still fits the budget
 
 
-def test_supplied_ignore_file_problems_become_ts801_and_keep_paths_visible():
+@pytest.mark.parametrize(
+    "files, supplied",
+    [
+        # Manifests still wanted when the budget is spent.
+        (entries(*(f"d{i}/pyproject.toml" for i in range(4))), {"d0/pyproject.toml": None, "d1/pyproject.toml": b""}),
+        # An ignore file still missing: no analysis ran, yet the answer is not
+        # an empty repository.
+        (entries(".gitignore", "a.txt", "b.txt", "pyproject.toml"), {"a.txt": b"", "b.txt": None}),
+    ],
+    ids=["manifests", "ignore-rules"],
+)
+def test_spent_max_files_budget_is_reported_and_the_result_partial(files, supplied):
+    result = tessan.analyze(files, supplied, max_files=2)
+    assert result.file_requests == []
+    assert (result.status, result.completeness) == ("complete", "partial")
+    ts802 = [(d.severity, d.message) for d in result.diagnostics if d.code == "TS802"]
+    assert ts802 == [("warning", "scan budget exceeded (max_files=2); result is partial")]
+
+
+@pytest.mark.parametrize(
+    "ignore_bytes, kwargs, message",
+    [
+        (b"pyproject.toml\n\xff\n", {}, "ignore file is not valid UTF-8"),
+        (None, {}, "ignore file was declared unavailable"),
+        (b"pyproject.toml\n" + b"#" * 100, {"max_file_bytes": 64}, "ignore file is larger than 64 bytes"),
+    ],
+)
+def test_supplied_ignore_file_problems_become_ts801_and_keep_paths_visible(ignore_bytes, kwargs, message):
     files = entries(".gitignore", "pyproject.toml")
-    result = tessan.analyze(files, {".gitignore": b"pyproject.toml\n\xff\n", "pyproject.toml": b'[project]\nname="x"\n'})
+    contents = {".gitignore": ignore_bytes, "pyproject.toml": b'[project]\nname="x"\n'}
+    result = tessan.analyze(files, contents, **kwargs)
     ts801 = [(d.path, d.message) for d in result.diagnostics if d.code == "TS801"]
-    assert ts801 == [(".gitignore", "filesystem entry was omitted: ignore file is not valid UTF-8")]
+    assert ts801 == [(".gitignore", "filesystem entry was omitted: " + message)]
     assert result.completeness == "partial"
     assert "TS102" in codes(result)  # pyproject.toml stayed visible and was read
 

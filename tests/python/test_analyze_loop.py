@@ -40,8 +40,15 @@ def test_loop_converges_and_matches_scan(root, hinted):
         assert got == expected
 
 
+VITE_APP = '{"name": "site", "dependencies": {"react": "^18", "vite": "^5"}, "scripts": {"build": "vite build"}}'
+
 MONOREPO = {
-    ".gitignore": "dist/\n*.log\n",
+    # Nothing below an ignored directory comes back, whether a rule of the
+    # same file or of a nested one tries to re-include it (as git does).
+    ".gitignore": "dist/\n*.log\n!dist/other/package.json\n",
+    "dist/site/.gitignore": "!package.json\n",
+    "dist/site/package.json": VITE_APP,
+    "dist/other/package.json": VITE_APP,
     "web/.gitignore": "!keep.log\n",
     "web/keep.log": "x",
     "web/other.log": "x",
@@ -69,7 +76,8 @@ def test_loop_on_a_tree_with_ignore_files_pruning_and_several_classes(tmp_path):
     assert classes[0] == [0]
     assert [c[0] for c in classes] == sorted(c[0] for c in classes)
     requested = {path for batch in outcome.batches for path, _r, _p in batch}
-    assert not requested & {"a.log", "web/other.log", "dist/package.json", "node_modules/x/package.json"}
+    hidden = {"a.log", "web/other.log", "dist/package.json", "dist/site/package.json", "dist/other/package.json"}
+    assert not requested & (hidden | {"node_modules/x/package.json"})
     request_loop.assert_matches_scan(tmp_path, outcome)
 
 

@@ -54,12 +54,15 @@ def test_hostile_gitignore_files(tmp_path):
     write(tmp_path, "c/pyproject.toml", APP.format("c"))
     # Invalid lines and NUL bytes: the other lines still apply, silently.
     (tmp_path / ".gitignore").write_bytes(b"[oops\n/a\n\x00\n**/**/**/**/**/**/zz\n")
-    # Too large to read: not applied, and the result says it is partial.
+    # Too large to read: not applied, named, and the result says it is partial.
     (tmp_path / "c" / ".gitignore").write_bytes(b"*\n" + b"#" * (3 * 1024 * 1024))
     result = tessan.scan(tmp_path)
     assert app_dirs(result) == ["b", "c"]
     assert result.completeness == "partial"
-    assert not [d for d in result.diagnostics if d.code in {"TS800", "TS801"}]
+    omitted = [(d.code, d.path, d.message) for d in result.diagnostics if d.code in {"TS800", "TS801"}]
+    assert omitted == [
+        ("TS801", "c/.gitignore", "filesystem entry was omitted: ignore file is larger than 2097152 bytes")
+    ]
 
 
 def deep_tree(base: pathlib.Path, levels: int, name_length: int = 120) -> tuple[int, str]:

@@ -51,11 +51,20 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
+// `ancestor`/`name` into a buffer that starts as the nearest directory and is
+// reused up the tree: each ancestor is a prefix of the one before, so only
+// the tail is rewritten and no prefix is copied again.
+void candidate_in(std::string& buffer, std::string_view ancestor, std::string_view name) {
+  buffer.resize(ancestor.size());
+  if (!ancestor.empty()) buffer += '/';
+  buffer += name;
+}
+
 }  // namespace
 
-std::vector<std::string> ancestors_inclusive(std::string_view dir) {
+std::vector<std::string_view> ancestors_inclusive(std::string_view dir) {
   if (dir == ".") dir = "";
-  std::vector<std::string> out{std::string(dir)};
+  std::vector<std::string_view> out{dir};
   std::string_view current = dir;
   for (size_t slash = current.rfind('/'); slash != std::string_view::npos; slash = current.rfind('/')) {
     current = current.substr(0, slash);
@@ -77,8 +86,10 @@ std::vector<std::string> version_values(std::string_view text) {
 
 std::vector<RuntimePin> nearest_plain_file(const fileset::FileSet& files, std::string_view dir,
                                            std::string_view name) {
-  for (const std::string& ancestor : ancestors_inclusive(dir)) {
-    std::string candidate = fileset::path_in(ancestor, name);
+  const std::vector<std::string_view> ancestors = ancestors_inclusive(dir);
+  std::string candidate(ancestors.front());
+  for (std::string_view ancestor : ancestors) {
+    candidate_in(candidate, ancestor, name);
     if (!files.contains(candidate)) continue;
     std::vector<RuntimePin> pins;
     if (const auto text = files.read_str(candidate)) {
@@ -91,8 +102,10 @@ std::vector<RuntimePin> nearest_plain_file(const fileset::FileSet& files, std::s
 
 std::vector<RuntimePin> nearest_tool_versions(const fileset::FileSet& files, std::string_view dir,
                                               const std::vector<std::string_view>& tools) {
-  for (const std::string& ancestor : ancestors_inclusive(dir)) {
-    std::string candidate = fileset::path_in(ancestor, ".tool-versions");
+  const std::vector<std::string_view> ancestors = ancestors_inclusive(dir);
+  std::string candidate(ancestors.front());
+  for (std::string_view ancestor : ancestors) {
+    candidate_in(candidate, ancestor, ".tool-versions");
     if (!files.contains(candidate)) continue;
     const auto text = files.read_str(candidate);
     if (!text) return {};

@@ -20,8 +20,9 @@ std::vector<RuntimePin> python_version_pins(const fileset::FileSet& files, std::
 std::vector<RuntimePin> node_version_pins(const fileset::FileSet& files, std::string_view dir);
 
 /// `dir` and each directory above it, nearest first, ending with "" (the
-/// root); "." counts as the root.
-std::vector<std::string> ancestors_inclusive(std::string_view dir);
+/// root); "." counts as the root. Views into `dir`, so a deep directory
+/// costs no copy of each prefix.
+std::vector<std::string_view> ancestors_inclusive(std::string_view dir);
 
 /// The whitespace-separated words of every line, each line cut at its
 /// first `#`.

@@ -59,13 +59,6 @@ std::variant<std::optional<Rule>, ParseError> parse_line(std::string_view line) 
   return std::optional<Rule>(Rule(std::string(line), std::move(pattern), negated, dir_only));
 }
 
-struct RuleSet::Index {
-  // Rule indices, ascending, by the one name or extension they can match.
-  std::map<std::string, std::vector<size_t>, std::less<>> names;
-  std::map<std::string, std::vector<size_t>, std::less<>> extensions;
-  std::vector<size_t> others;
-};
-
 RuleSet::RuleSet(std::string root) : root_(std::move(root)) {}
 
 RuleSet RuleSet::from_text(std::string root, std::string_view text, std::vector<LineError>* errors) {
@@ -99,13 +92,23 @@ void RuleSet::add(Rule rule) {
     index_->names[std::string(*name)].push_back(at);
   } else if (auto ext = rule.pattern().extension()) {
     index_->extensions[std::string(*ext)].push_back(at);
+  } else if (auto last = rule.pattern().last_component()) {
+    index_->last_components[std::string(*last)].push_back(at);
+  } else if (auto first = rule.pattern().first_component()) {
+    index_->first_components[std::string(*first)].push_back(at);
   } else {
     index_->others.push_back(at);
   }
+  index_->slot.push_back(rule.pattern().incremental() ? index_->walkers++ : 0);
+  if (rule.pattern().incremental()) index_->incremental.push_back(at);
   rules_.push_back(std::move(rule));
 }
 
 std::optional<size_t> RuleSet::last_match(std::string_view path, bool is_dir) const {
+  return last_match_in(path, is_dir, nullptr);
+}
+
+std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir, const uint64_t* states) const {
   if (rules_.empty()) return std::nullopt;
   const size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -125,18 +128,51 @@ std::optional<size_t> RuleSet::last_match(std::string_view path, bool is_dir) co
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) {
     if (auto it = index_->extensions.find(name.substr(dot)); it != index_->extensions.end()) last_in(it->second);
   }
-  for (auto it = index_->others.rbegin(); it != index_->others.rend(); ++it) {
-    if (best && *it < *best) break;
-    if (rules_[*it].matches(path, is_dir)) {
-      best = *it;
-      break;
+  // Elsewhere the whole pattern is tested, from the last line back.
+  const auto last_matching = [&](const std::vector<size_t>& bucket) {
+    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
+      if (best && *it < *best) return;
+      const Rule& rule = rules_[*it];
+      const bool matched = states && rule.pattern().incremental()
+                               ? (!rule.dir_only() || is_dir) &&
+                                     rule.pattern().matches_after(states[index_->slot[*it]], name)
+                               : rule.matches(path, is_dir);
+      if (matched) {
+        best = *it;
+        return;
+      }
     }
+  };
+  if (auto it = index_->last_components.find(name); it != index_->last_components.end()) last_matching(it->second);
+  const std::string_view first = path.substr(0, path.find('/'));
+  if (auto it = index_->first_components.find(first); it != index_->first_components.end()) {
+    last_matching(it->second);
   }
+  last_matching(index_->others);
   return best;
 }
 
 Verdict RuleSet::match(std::string_view path, bool is_dir) const {
   const auto index = last_match(path, is_dir);
+  if (!index) return Verdict::none;
+  return rules_[*index].negated() ? Verdict::whitelist : Verdict::ignore;
+}
+
+void RuleSet::start_walk(uint64_t* states) const {
+  if (!index_) return;
+  for (size_t i : index_->incremental) states[index_->slot[i]] = rules_[i].pattern().start_state();
+}
+
+void RuleSet::descend(const uint64_t* from, std::string_view component, uint64_t* to) const {
+  if (!index_) return;
+  for (size_t i : index_->incremental) {
+    const uint32_t slot = index_->slot[i];
+    to[slot] = from[slot] == 0 ? 0 : rules_[i].pattern().step(from[slot], component);
+  }
+}
+
+Verdict RuleSet::match_after(const uint64_t* states, std::string_view path, bool is_dir) const {
+  const auto index = last_match_in(path, is_dir, states);
   if (!index) return Verdict::none;
   return rules_[*index].negated() ? Verdict::whitelist : Verdict::ignore;
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,12 +93,39 @@ class RuleSet {
   std::optional<size_t> last_match(std::string_view path, bool is_dir) const;
   const Rule& rule(size_t index) const { return rules_[index]; }
 
+  /// Matching along a path one directory at a time, for callers that test
+  /// every directory of a path from the top (as git does) and would
+  /// otherwise match the rules spanning components (`**`) once per prefix:
+  /// a walk is `walk_width()` state words, started by `start_walk`, moved
+  /// into a directory by `descend`, and read by `match_after`.
+  size_t walk_width() const { return index_ ? index_->walkers : 0; }
+  void start_walk(uint64_t* states) const;
+  void descend(const uint64_t* from, std::string_view component, uint64_t* to) const;
+  /// Like `match`, for a `path` (relative to `root()`) whose leading
+  /// directories `states` has consumed.
+  Verdict match_after(const uint64_t* states, std::string_view path, bool is_dir) const;
+
   /// Like `match`, for a repository-relative path: `none` when the path does
   /// not lie below `root()`, else the verdict for the path relative to it.
   Verdict match_from_repository(std::string_view path, bool is_dir) const;
 
  private:
-  struct Index;
+  struct Index {
+    // Rule indices, ascending, by the one name or extension they can match.
+    std::map<std::string, std::vector<size_t>, std::less<>> names;
+    std::map<std::string, std::vector<size_t>, std::less<>> extensions;
+    // Anchored rules whose last (else first) segment is a plain name: only
+    // a path ending (else starting) with that component can match them.
+    std::map<std::string, std::vector<size_t>, std::less<>> last_components;
+    std::map<std::string, std::vector<size_t>, std::less<>> first_components;
+    std::vector<size_t> others;
+    // Per rule: its walk state slot, for the incremental patterns, which
+    // `incremental` lists in line order.
+    std::vector<uint32_t> slot;
+    std::vector<size_t> incremental;
+    uint32_t walkers = 0;
+  };
+  std::optional<size_t> last_match_in(std::string_view path, bool is_dir, const uint64_t* states) const;
   std::string root_;
   std::vector<Rule> rules_;
   // Literal-name and extension buckets over `rules_`, so that a long file of

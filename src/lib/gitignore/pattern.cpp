@@ -1,5 +1,6 @@
 #include "lib/gitignore/pattern.h"
 
+#include <algorithm>
 #include <array>
 
 #include "lib/text/utf8.h"
@@ -284,37 +285,93 @@ bool Pattern::matches_segments(std::string_view path) const {
     }
     return true;
   }
-  std::vector<std::string_view> parts;
+  // Linear in the number of components: the state set of `start_state`
+  // and `step` in a loop word (patterns with 64 segments or more, which no
+  // real file has, take a vector of the same states).
+  if (incremental()) {
+    uint64_t state = start_state();
+    size_t start = 0;
+    while (true) {
+      const size_t slash = path.find('/', start);
+      if (slash == std::string_view::npos) return matches_after(state, path.substr(start));
+      state = step(state, path.substr(start, slash - start));
+      if (state == 0) return false;
+      start = slash + 1;
+    }
+  }
+  std::vector<char> reached(n_seg + 1, 0), next(n_seg + 1, 0);
+  const auto close = [&](std::vector<char>& set) {
+    for (size_t s = 0; s + 1 < n_seg; ++s) {
+      if (set[s] && segments_[s].any_components) set[s + 1] = 1;
+    }
+  };
+  reached[0] = 1;
+  close(reached);
   size_t start = 0;
   while (true) {
     const size_t slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  const size_t n_part = parts.size();
-  // reach[s * (n_part + 1) + p]: the first s segments can consume the first p
-  // components. A `**` consumes zero or more, or one or more when it ends the
-  // pattern ("abc/**" matches what is inside abc, not abc itself).
-  const size_t width = n_part + 1;
-  std::vector<char> reach((n_seg + 1) * width, 0);
-  reach[0] = 1;
-  for (size_t s = 0; s < n_seg; ++s) {
-    const Segment& seg = segments_[s];
-    const bool last = s + 1 == n_seg;
-    bool any_before = false;  // some earlier reachable position, for `**`
-    for (size_t p = 0; p <= n_part; ++p) {
-      const bool here = reach[s * width + p];
-      if (seg.any_components) {
-        if (!last && here) any_before = true;
-        if (any_before) reach[(s + 1) * width + p] = 1;
-        if (last && here) any_before = true;
-      } else if (here && p < n_part && seg.matches(parts[p])) {
-        reach[(s + 1) * width + p + 1] = 1;
+    const std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::fill(next.begin(), next.end(), 0);
+    for (size_t s = 0; s <= n_seg; ++s) {
+      if (!reached[s]) continue;
+      if (s == n_seg) {
+        if (segments_[n_seg - 1].any_components) next[n_seg] = 1;
+      } else if (segments_[s].any_components) {
+        next[s + 1 == n_seg ? n_seg : s] = 1;
+      } else if (segments_[s].matches(part)) {
+        next[s + 1] = 1;
       }
     }
+    close(next);
+    reached.swap(next);
+    if (slash == std::string_view::npos) return reached[n_seg];
+    start = slash + 1;
   }
-  return reach[n_seg * width + n_part];
+}
+
+// The states of the segment automaton: from state s, a plain segment moves
+// to s + 1 on a component it matches; a `**` inside the pattern may be
+// skipped (an empty run) or stays put on any component; a `**` ending the
+// pattern needs at least one component ("abc/**" matches inside abc, not
+// abc itself), and the final state after it takes any further ones.
+uint64_t Pattern::closure(uint64_t state) const {
+  const size_t n_seg = segments_.size();
+  for (size_t s = 0; s + 1 < n_seg; ++s) {
+    if ((state >> s & 1u) && segments_[s].any_components) state |= uint64_t{1} << (s + 1);
+  }
+  return state;
+}
+
+uint64_t Pattern::start_state() const { return closure(1u); }
+
+uint64_t Pattern::step(uint64_t state, std::string_view component) const {
+  const size_t n_seg = segments_.size();
+  uint64_t next = 0;
+  for (size_t s = 0; s <= n_seg && (state >> s) != 0; ++s) {
+    if (!(state >> s & 1u)) continue;
+    if (s == n_seg) {
+      if (segments_[n_seg - 1].any_components) next |= uint64_t{1} << n_seg;
+    } else if (segments_[s].any_components) {
+      next |= uint64_t{1} << (s + 1 == n_seg ? n_seg : s);
+    } else if (segments_[s].matches(component)) {
+      next |= uint64_t{1} << (s + 1);
+    }
+  }
+  return closure(next);
+}
+
+std::optional<std::string_view> Pattern::last_component() const {
+  if (!anchored_ || segments_.empty()) return std::nullopt;
+  auto lit = segments_.back().literal();
+  if (!lit || lit->empty()) return std::nullopt;
+  return lit;
+}
+
+std::optional<std::string_view> Pattern::first_component() const {
+  if (!anchored_ || segments_.empty()) return std::nullopt;
+  auto lit = segments_.front().literal();
+  if (!lit || lit->empty()) return std::nullopt;
+  return lit;
 }
 
 std::optional<std::string_view> Pattern::literal_name() const {

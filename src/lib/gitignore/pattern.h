@@ -54,6 +54,29 @@ class Pattern {
   /// True when the pattern holds no `/` and so applies to the last
   /// component of a path at any depth.
   bool basename_only() const { return !anchored_; }
+  /// Whether `matches_after` serves this pattern: it spans components
+  /// (`**`) and has few enough segments for one state word.
+  bool incremental() const { return has_any_components_ && segments_.size() < 64; }
+  /// Incremental matching of an incremental pattern along a path, one
+  /// component at a time: a state is the set of segments reached (bit i:
+  /// the first i segments consumed the components so far), so matching
+  /// every prefix of a path costs one step per component instead of one
+  /// match per prefix.
+  uint64_t start_state() const;
+  uint64_t step(uint64_t state, std::string_view component) const;
+  /// Whether the path whose leading components gave `state`, followed by
+  /// the component `name`, matches.
+  bool matches_after(uint64_t state, std::string_view name) const {
+    return (step(state, name) >> segments_.size()) & 1u;
+  }
+
+  /// For an anchored pattern whose last segment is a plain literal: that
+  /// literal, the only last component a matching path can have.
+  std::optional<std::string_view> last_component() const;
+  /// For an anchored pattern whose first segment is a plain literal: that
+  /// literal, the only first component a matching path can have.
+  std::optional<std::string_view> first_component() const;
+
   /// For a basename-only plain literal (`node_modules`): that name.
   std::optional<std::string_view> literal_name() const;
   /// For a basename-only `*.ext` with a plain `.ext` holding one dot: ".ext".
@@ -61,6 +84,7 @@ class Pattern {
 
  private:
   bool matches_segments(std::string_view path) const;
+  uint64_t closure(uint64_t state) const;
   std::vector<Segment> segments_;
   bool anchored_ = false;
   bool has_any_components_ = false;

@@ -31,6 +31,12 @@ bool effectively_ignored(const RuleSet& rules, const std::string& path, bool is_
   return rules.match(path, is_dir) == Verdict::ignore;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 const std::vector<TextCase>& cases() {
   static const std::vector<TextCase> table = {
       {"negation",
@@ -180,6 +186,44 @@ TEST(RuleSet, CopiesAreIndependent) {
   b.add(*std::get<std::optional<Rule>>(parse_line("!x")));
   EXPECT_EQ(a.match("x", false), Verdict::ignore);
   EXPECT_EQ(b.match("x", false), Verdict::whitelist);
+}
+
+// Walking a path one directory at a time gives, at every depth, the verdict
+// of matching that prefix whole.
+TEST(RuleSet, WalkingAPathAgreesWithMatchingEachPrefix) {
+  const RuleSet rules = RuleSet::from_text(
+      "", "**/logs\na/**/b\nout/**\n!out/**/keep\n**/x/**/y/\nk/**/**/m\n*.tmp\n/top/*/z\n**/q*/**\n");
+  ASSERT_GT(rules.walk_width(), 0u);
+  const std::vector<std::string> paths = {
+      "a/b", "a/c/d/b", "logs/x", "d/logs/e", "out/f/keep", "out/keep", "out", "x/y", "w/x/p/y/f",
+      "k/m", "k/n/o/m", "top/u/z", "top/u/v/z", "qq/r", "s/qa/t/u", "ab/b", "x/tmp/a.tmp"};
+  for (const std::string& path : paths) {
+    std::vector<uint64_t> states(rules.walk_width()), next(rules.walk_width());
+    rules.start_walk(states.data());
+    size_t start = 0;
+    while (true) {
+      const size_t slash = path.find('/', start);
+      const std::string prefix = path.substr(0, slash);
+      for (bool is_dir : {false, true}) {
+        EXPECT_EQ(rules.match_after(states.data(), prefix, is_dir), rules.match(prefix, is_dir))
+            << prefix << (is_dir ? " (dir)" : "");
+      }
+      if (slash == std::string::npos) break;
+      rules.descend(states.data(), path.substr(start, slash - start), next.data());
+      states.swap(next);
+      start = slash + 1;
+    }
+  }
+}
+
+// More segments than one state word holds take the general route. (git
+// itself crashes on this pattern, so it stays out of the oracle table.)
+TEST(RuleSet, DoubleStarWithManySegments) {
+  const RuleSet rules = RuleSet::from_text("", "x/**/" + repeated("s/", 65) + "e\n");
+  EXPECT_EQ(rules.match("x/" + repeated("s/", 65) + "e", false), Verdict::ignore);
+  EXPECT_EQ(rules.match("x/t/u/" + repeated("s/", 65) + "e", false), Verdict::ignore);
+  EXPECT_EQ(rules.match("x/" + repeated("s/", 64) + "e", false), Verdict::none);
+  EXPECT_EQ(rules.match("y/" + repeated("s/", 65) + "e", false), Verdict::none);
 }
 
 // Hostile patterns from untrusted files must not make matching explode.

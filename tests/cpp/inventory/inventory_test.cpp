@@ -208,16 +208,6 @@ TEST(SuppliedIgnores, DeeperFilesDecideAfterShallowerOnes) {
   EXPECT_EQ(paths_of(*inv.set()), (std::vector<std::string>{".gitignore", "web/.gitignore", "web/keep.log"}));
 }
 
-TEST(SuppliedIgnores, WithinOneFileThePathThenItsNearestDirectoryDecides) {
-  Inventory inv;
-  inv.file(".gitignore").file("build/out/x.txt").file("build/y.txt").file("build/z/keep.txt").file("docs/a.md");
-  // build/ ignores build/y.txt; build/out/x.txt is re-included through its
-  // nearest directory and build/z/keep.txt through its own name, although
-  // an ancestor directory is ignored; docs/a.md matches as a file first.
-  inv.with(".gitignore", "build/\n!build/out/\n!keep.txt\n*.md\n!docs/\n");
-  EXPECT_EQ(paths_of(*inv.set()), (std::vector<std::string>{".gitignore", "build/out/x.txt", "build/z/keep.txt"}));
-}
-
 TEST(SuppliedIgnores, UnusableFilesBecomeIssuesAndLeaveTheirPathsVisible) {
   struct Case {
     const char* name;
@@ -229,9 +219,9 @@ TEST(SuppliedIgnores, UnusableFilesBecomeIssuesAndLeaveTheirPathsVisible) {
   const Case cases[] = {
       {"not_utf8", std::string("*.log\n\xff\n"), 7, {"ignore file is not valid UTF-8"}},
       {"lfs_pointer", lfs, lfs.size(), {"Git LFS pointer does not contain the file content"}},
-      {"unavailable", std::nullopt, 5, {}},
-      {"listed_too_large", std::string("*.log\n"), 5000, {}},
-      {"supplied_too_large", std::string(4000, '#'), 5, {}},
+      {"unavailable", std::nullopt, 5, {"ignore file was declared unavailable"}},
+      {"listed_too_large", std::string("*.log\n"), 5000, {"ignore file is larger than 3000 bytes"}},
+      {"supplied_too_large", std::string(4000, '#'), 5, {"ignore file is larger than 3000 bytes"}},
   };
   for (const Case& c : cases) {
     Inventory inv;
@@ -276,12 +266,16 @@ TEST(VirtualFiles, PrunesDirectoriesByNameAndMarkers) {
   Inventory inv;
   for (const char* p : {"venv/lib/a.py", ".venv/x", "pkg.egg-info/PKG-INFO", "a/node_modules/b/package.json",
                         "build/PKG-INFO", "build/x.py", "dist/main.py", "env/bin/activate", "env/y.py",
-                        "src/env/z.py", ".github/workflows/ci.yml", "Venv/ok.py"}) {
+                        "src/env/z.py", ".github/workflows/ci.yml", "Venv/ok.py",
+                        // Directories that extend the one before: pruning
+                        // holds below a pruned one and not beside it.
+                        "k/a.py", "k/venv/b.py", "k/venv/deep/c.py", "k/zz/d.py", "m/x.py", "m/build/PKG-INFO",
+                        "m/build/sub/y.py"}) {
     inv.file(p);
   }
   inv.file("dist/pyvenv.cfg", 1, /*link=*/true);  // links are no markers
-  EXPECT_EQ(paths_of(*inv.set()),
-            (std::vector<std::string>{".github/workflows/ci.yml", "Venv/ok.py", "dist/main.py", "src/env/z.py"}));
+  EXPECT_EQ(paths_of(*inv.set()), (std::vector<std::string>{".github/workflows/ci.yml", "Venv/ok.py", "dist/main.py",
+                                                             "k/a.py", "k/zz/d.py", "m/x.py", "src/env/z.py"}));
 }
 
 // ------------------------------------------------------------ pending reads

@@ -15,9 +15,9 @@ Pins pairs(const std::vector<RuntimePin>& pins) {
 }
 
 TEST(AncestorsInclusive, NearestFirstEndingAtTheRoot) {
-  EXPECT_EQ(ancestors_inclusive("a/b/c"), (std::vector<std::string>{"a/b/c", "a/b", "a", ""}));
-  EXPECT_EQ(ancestors_inclusive(""), std::vector<std::string>{""});
-  EXPECT_EQ(ancestors_inclusive("."), std::vector<std::string>{""});
+  EXPECT_EQ(ancestors_inclusive("a/b/c"), (std::vector<std::string_view>{"a/b/c", "a/b", "a", ""}));
+  EXPECT_EQ(ancestors_inclusive(""), std::vector<std::string_view>{""});
+  EXPECT_EQ(ancestors_inclusive("."), std::vector<std::string_view>{""});
 }
 
 TEST(VersionValues, WordsOfEveryLineBeforeComments) {

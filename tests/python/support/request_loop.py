@@ -135,9 +135,8 @@ def assert_matches_scan(root, outcome, **scan_options):
     """The completed loop finds what `scan` finds on the same tree.
 
     Differences that follow from the two functions' rules, so a tree used
-    here should avoid them: `scan` also honours `.git/info/exclude`, files
-    under an ignored directory cannot be re-included on disk, `scan` may
-    move up to an enclosing workspace root, and only `analyze` counts a
+    here should avoid them: `scan` also honours `.git/info/exclude`, `scan`
+    may move up to an enclosing workspace root, and only `analyze` counts a
     TS201/TS203 diagnostic as making the result partial.
     """
     expected = findings(tessan.scan(str(root), **scan_options))
