@@ -162,6 +162,10 @@ def use_color(choice, stream, environ):
     return bool(stream.isatty()) and not environ.get("NO_COLOR")
 
 
+def title_of(path, git_rev):
+    return path if git_rev is None else f"{path} at {git_rev}"
+
+
 def run_scan(args, stdout, stderr, stdin, environ):
     from . import batch, report
 
@@ -179,7 +183,8 @@ def run_scan(args, stdout, stderr, stdin, environ):
         if as_json:
             stdout.write(result.to_json() + "\n")
         else:
-            stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout)))
+            stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
+                                       title=title_of(paths[0], args.git)))
         return EXIT_ERRORS if result.has_errors() else EXIT_CLEAN
 
     jobs = args.jobs or default_jobs()
@@ -198,7 +203,7 @@ def run_scan(args, stdout, stderr, stdin, environ):
                 stdout.write(report.render_failure(path, result.error, color=color))
             else:
                 stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
-                                           title=path))
+                                           title=title_of(path, args.git)))
         if result.error is not None:
             stderr.write(f"tessan: {path}: {result.error}\n")
         first = False
