@@ -8,6 +8,7 @@ library refuses.
 import argparse
 import os
 import sys
+import textwrap
 
 from . import __version__
 
@@ -64,10 +65,11 @@ def build_parser():
     scan = commands.add_parser(
         "scan",
         help="report the applications of one or more repositories",
-        description="Analyse repositories without running their code. One PATH (default: the current "
-        "directory) gives a report on a terminal and the JSON document otherwise; several "
-        "PATHs or --from give one report per repository, or JSON Lines "
-        '({"path": ..., "result": ...} per repository, in input order).',
+        description=textwrap.fill(
+            "Analyse repositories without running their code. One PATH (default: the current "
+            "directory) gives a report on a terminal and the JSON document otherwise; several "
+            "PATHs or --from give one report per repository, or JSON Lines "
+            '({"path": ..., "result": ...} per repository, in input order).', 78),
         epilog=SCAN_EXAMPLES + "\n" + EXIT_CODES_HELP,
         formatter_class=argparse.RawDescriptionHelpFormatter,
     )

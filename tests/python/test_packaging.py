@@ -1,6 +1,7 @@
 """What a source build and an installed package promise: a clear configure
 error without toml++, the metadata a package index shows, and one version."""
 
+import importlib.metadata
 import pathlib
 import shutil
 import subprocess
@@ -43,3 +44,11 @@ def test_metadata_is_complete_and_the_version_single_sourced():
 def test_the_package_ships_its_type_information():
     package = pathlib.Path(tessan.__file__).parent
     assert (package / "py.typed").exists() and (package / "_tessan.pyi").exists()
+
+
+def test_an_installed_package_reports_the_version_of_its_module():
+    try:
+        installed = importlib.metadata.version("tessan")
+    except importlib.metadata.PackageNotFoundError:
+        pytest.skip("tessan runs from a development build, not an installed package")
+    assert installed == tessan.__version__
