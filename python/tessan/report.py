@@ -66,11 +66,14 @@ class Writer:
         for rest in wrapped[1:]:
             self.lines.append(" " * LABEL_WIDTH + rest)
 
-    def wrapped(self, text, indent, hanging=None):
+    def wrapped(self, text, indent, hanging=None, styles=()):
+        """`text` wrapped to the width, then styled line by line (escape
+        sequences take no columns)."""
         hanging = indent if hanging is None else hanging
         for line in textwrap.wrap(text, width=self.width, initial_indent=" " * indent,
                                   subsequent_indent=" " * hanging, break_on_hyphens=False) or [""]:
-            self.lines.append(line)
+            lead = len(line) - len(line.lstrip(" "))
+            self.lines.append(line[:lead] + self.style(line[lead:], *styles))
 
     def text(self):
         return "\n".join(self.lines) + "\n"
@@ -174,7 +177,7 @@ def render_diagnostics(w, diagnostics):
         for d in group:
             w.wrapped(f"{d['code']}  {clean(d['message'])}", indent=2, hanging=9)
             if d.get("path"):
-                w.wrapped(w.style("at " + clean(d["path"]) + span_text(d.get("span")), "dim"), indent=9)
+                w.wrapped("at " + clean(d["path"]) + span_text(d.get("span")), indent=9, styles=("dim",))
 
 
 def summary(doc):
