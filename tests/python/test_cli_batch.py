@@ -69,6 +69,8 @@ def test_a_repository_without_a_result_does_not_stop_the_others(tmp_path):
     assert all("error" in r and "result" not in r for r in records)
     assert done.returncode == 1
     assert done.stderr.count("tessan: ") == 2
+    as_report = run("scan", "--format", "report", "--git", "HEAD", tmp_path / "a", tmp_path / "b")
+    assert as_report.stdout.count("cannot be analysed: ") == 2 and as_report.returncode == 1
 
 
 def test_progress_line_counts_and_names_the_repository():
