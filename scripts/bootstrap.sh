@@ -20,6 +20,9 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
 [[ -f /usr/include/toml++/toml.h ]] || missing+=(libtomlplusplus-dev)
+# ccache only speeds rebuilds (scripts/test.sh builds the wheels from the
+# same sources): installed when possible, never required.
+[[ $(id -u) -eq 0 ]] && ! command -v ccache >/dev/null && missing+=(ccache)
 if command -v python3 >/dev/null; then
   python_has_headers || missing+=(python3-dev)
   python3 -c 'import ensurepip, venv' 2>/dev/null || missing+=(python3-venv)

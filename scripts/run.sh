@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, installs tessan into the local virtual environment
-# (.venv) and prints the JSON of a scan of DIR (the current directory by
-# default).
+# (.venv) and reports on DIR (the current directory by default): the human
+# report on a terminal, the JSON document when the output is piped.
 # Usage: scripts/run.sh [DIR]
 set -euo pipefail
 if (($# > 1)); then

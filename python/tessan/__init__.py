@@ -7,8 +7,11 @@ from BaseException (not Exception), so that ordinary error handling does not
 swallow it.
 """
 
-from . import _tessan
-from ._tessan import *  # noqa: F401,F403
-from ._tessan import InternalError  # noqa: F401  (outside __all__)
+# The one place the version is written: the build reads it from here.
+__version__ = "0.1.0"
+
+from . import _tessan  # noqa: E402
+from ._tessan import *  # noqa: F401,F403,E402
+from ._tessan import InternalError  # noqa: F401,E402  (outside __all__)
 
 __all__ = list(_tessan.__all__)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace tessan::binding {
 
@@ -370,6 +371,39 @@ bool convert_files(PyObject* object, std::vector<fileset::InventoryEntry>& out) 
   return !PyErr_Occurred();
 }
 
+namespace {
+
+// Any value other than bytes and bytearray is read as a sequence of integers
+// 0-255, element by element, whatever buffer it exposes: an array('H') holds
+// the integers of its items, not the bytes of its storage. A one-dimensional
+// buffer of unsigned bytes (format "B") has exactly those elements, so it is
+// copied directly.
+bool bytes_by_element(PyObject* data, std::string& out) {
+  if (PyObject_CheckBuffer(data)) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(data, &view, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) == 0) {
+      bool plain = view.ndim == 1 && view.itemsize == 1 && view.format != nullptr &&
+                   std::string_view(view.format) == "B";
+      if (plain) out.assign(static_cast<const char*>(view.buf), static_cast<size_t>(view.len));
+      PyBuffer_Release(&view);
+      if (plain) return true;
+    } else {
+      PyErr_Clear();
+    }
+  }
+  // A list exposes no buffer, so bytes() of it goes element by element, with
+  // CPython's own errors ("bytes must be in range(0, 256)", TypeError for a
+  // non-integer item).
+  Ref items = Ref::steal(PySequence_List(data));
+  if (!items) return false;
+  Ref bytes = Ref::steal(PyBytes_FromObject(items.get()));
+  if (!bytes) return false;
+  out.assign(PyBytes_AS_STRING(bytes.get()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.get())));
+  return true;
+}
+
+}  // namespace
+
 bool convert_contents(PyObject* object, fileset::ContentMap& out) {
   out.clear();
   if (object == Py_None) return true;
@@ -400,11 +434,8 @@ bool convert_contents(PyObject* object, fileset::ContentMap& out) {
       PyErr_SetString(PyExc_TypeError, "contents values must be bytes-like or None, not str");
       return false;
     } else if (data != Py_None) {
-      // Any other sequence of integers 0-255, element by element, with the
-      // conversion's own errors.
-      Ref bytes = Ref::steal(PyBytes_FromObject(data));
-      if (!bytes) return false;
-      value.emplace(PyBytes_AS_STRING(bytes.get()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.get())));
+      value.emplace();
+      if (!bytes_by_element(data, *value)) return false;
     }
     out.insert_or_assign(std::move(key), std::move(value));
   }

@@ -2,6 +2,7 @@
 exception type, message and note of every refusal, and the order in which
 the checks run."""
 
+import array
 import pathlib
 
 import pytest
@@ -369,3 +370,33 @@ def test_internal_error_is_not_an_exception():
     assert issubclass(tessan.InternalError, BaseException)
     assert not issubclass(tessan.InternalError, Exception)
     assert "InternalError" not in tessan.__all__
+
+
+MANIFEST = b'{"name": "web", "dependencies": {"vite": "^5"}, "scripts": {"build": "vite build"}}'
+
+
+@pytest.mark.parametrize(
+    "data",
+    [
+        array.array("H", list(MANIFEST)),  # two-byte items: their values, not their storage
+        array.array("i", list(MANIFEST)),
+        array.array("B", MANIFEST),
+        memoryview(MANIFEST),
+        list(MANIFEST),
+        tuple(MANIFEST),
+    ],
+    ids=["array-H", "array-i", "array-B", "memoryview", "list", "tuple"],
+)
+def test_contents_are_read_element_by_element(data):
+    files = [{"path": "package.json", "size": len(MANIFEST)}]
+    expected = _tessan.analyze(files, {"package.json": MANIFEST}).to_json()
+    assert _tessan.analyze(files, {"package.json": data}).to_json() == expected
+
+
+@pytest.mark.parametrize("data", [array.array("H", [123, 256]), array.array("b", [-1]), array.array("d", [1.0])],
+                         ids=["over-255", "negative", "float"])
+def test_contents_items_outside_a_byte_are_refused(data):
+    with pytest.raises((ValueError, TypeError)) as error:
+        _tessan.analyze([{"path": "a", "size": 2}], {"a": data})
+    if error.type is ValueError:
+        assert str(error.value) == "bytes must be in range(0, 256)"

@@ -2,6 +2,8 @@
 copies on every read, no instantiation, no assignment, and the two
 representations."""
 
+import pathlib
+import re
 import unicodedata
 
 import pytest
@@ -142,6 +144,10 @@ def test_diagnostic_repr_escapes(message, literal):
     assert repr(sample(message).diagnostics[0]) == f"Diagnostic(TS100 [info] {literal})"
 
 
+# The Unicode version of the module's tables.
+UNICODE_TABLES_VERSION = re.search(
+    r'kVersion = "([0-9.]+)"',
+    (pathlib.Path(__file__).resolve().parents[2] / "src" / "lib" / "unicode" / "tables.cpp").read_text()).group(1)
 ESCAPED_CATEGORIES = {"Cc", "Cf", "Cs", "Co", "Cn", "Zl", "Zp", "Mn", "Me"}
 SPECIAL = {"\\": "\\\\", '"': '\\"', "\t": "\\t", "\r": "\\r", "\n": "\\n", "\0": "\\0"}
 
@@ -168,7 +174,13 @@ def test_diagnostic_repr_agrees_with_unicodedata():
     expected = 'Diagnostic(TS100 [info] "' + "".join(map(expected_literal, chars)) + '")'
     if got != expected:
         mismatches = [c for c in chars if repr(sample(c).diagnostics[0]) != f'Diagnostic(TS100 [info] "{expected_literal(c)}")']
-        pytest.fail(f"mismatching code points: {[hex(ord(c)) for c in mismatches[:20]]}")
+        if unicodedata.unidata_version != UNICODE_TABLES_VERSION:
+            # A code point assigned after the module's Unicode version is
+            # unassigned (Cn, escaped) to the module.
+            mismatches = [c for c in mismatches
+                          if repr(sample(c).diagnostics[0]) != 'Diagnostic(TS100 [info] "\\u{%x}")' % ord(c)]
+        if mismatches:
+            pytest.fail(f"mismatching code points: {[hex(ord(c)) for c in mismatches[:20]]}")
 
 
 def test_env_vars_always_empty_from_an_analysis(tmp_path):

@@ -1,0 +1,255 @@
+"""Command line: argument parsing and the two commands, ``scan`` and ``explain``.
+
+Exit codes follow the conventions of linters and git: 0 when no result holds
+an error diagnostic, 1 when one does, 2 for usage errors and arguments the
+library refuses.
+"""
+
+import argparse
+import os
+import sys
+import textwrap
+
+from . import __version__
+
+EXIT_CLEAN = 0
+EXIT_ERRORS = 1
+EXIT_USAGE = 2
+
+EXIT_CODES_HELP = """\
+exit status:
+  0  no result holds an error diagnostic
+  1  at least one result holds an error diagnostic
+  2  usage error, or an argument the library refuses"""
+
+SCAN_EXAMPLES = """\
+examples:
+  tessan scan                          report on the current directory
+  tessan scan --json path/to/repo      the canonical JSON document
+  tessan scan --jobs 4 --from repos.txt --json > results.jsonl
+  tessan scan --git HEAD~1 path/to/repo   a commit, without a checkout
+"""
+
+
+class UsageError(Exception):
+    """An argument refused after parsing (by the library or by a check here)."""
+
+
+def non_negative(text):
+    try:
+        value = int(text, 10)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not an integer: {text!r}") from None
+    if value < 0:
+        raise argparse.ArgumentTypeError(f"must not be negative: {text}")
+    return value
+
+
+def positive(text):
+    value = non_negative(text)
+    if value == 0:
+        raise argparse.ArgumentTypeError("must be at least 1")
+    return value
+
+
+def build_parser():
+    parser = argparse.ArgumentParser(
+        prog="tessan",
+        description="Static detection of deployable applications in source repositories.",
+        epilog=EXIT_CODES_HELP,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+    )
+    parser.add_argument("--version", action="version", version=f"tessan {__version__}")
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
+
+    scan = commands.add_parser(
+        "scan",
+        help="report the applications of one or more repositories",
+        description=textwrap.fill(
+            "Analyse repositories without running their code. One PATH (default: the current "
+            "directory) gives a report on a terminal and the JSON document otherwise; several "
+            "PATHs or --from give one report per repository, or JSON Lines "
+            '({"path": ..., "result": ...} per repository, in input order).', 78),
+        epilog=SCAN_EXAMPLES + "\n" + EXIT_CODES_HELP,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+    )
+    scan.add_argument("paths", nargs="*", metavar="PATH", help="repository directory (default: .)")
+
+    output = scan.add_argument_group("output")
+    output.add_argument("--json", action="store_const", const="json", dest="format", default="auto",
+                        help="print the JSON document (JSON Lines for several repositories)")
+    output.add_argument("--format", choices=("auto", "report", "json"), default="auto",
+                        help="auto (default): the report on a terminal, JSON otherwise")
+    output.add_argument("--color", choices=("auto", "always", "never"), default="auto",
+                        help="colour the report: auto (default) on a terminal unless NO_COLOR is set")
+
+    options = scan.add_argument_group("analysis options (the keyword arguments of tessan.scan)")
+    options.add_argument("--max-files", type=non_negative, metavar="N",
+                         help="stop recording files after N; the result is then partial")
+    options.add_argument("--max-depth", type=non_negative, metavar="N",
+                         help="walk at most N directory levels below the root")
+    options.add_argument("--follow-symlinks", action="store_true",
+                         help="follow symbolic links that stay inside the root")
+    options.add_argument("--extra-ignore-file", action="append", metavar="NAME", dest="extra_ignore_files",
+                         help="also honour ignore files of this name in every directory (repeatable)")
+    options.add_argument("--application-dir", metavar="DIR",
+                         help="check DIR (relative to the root) as an application")
+    options.add_argument("--entrypoint", metavar="MOD:ATTR",
+                         help="the Python application object, for example app.main:app")
+    options.add_argument("--ecosystem", action="append", choices=("python", "node"), dest="ecosystems",
+                         help="analyse only this ecosystem (repeatable; default: both)")
+
+    many = scan.add_argument_group("many repositories")
+    many.add_argument("--from", dest="from_file", metavar="FILE",
+                      help="read repository paths from FILE, one per line ('-' for standard input)")
+    many.add_argument("--jobs", "-j", type=positive, metavar="N",
+                      help="scan N repositories at a time (default: the number of cores)")
+
+    git = scan.add_argument_group("commits")
+    git.add_argument("--git", metavar="REV",
+                     help="analyse commit REV of the Git repository at PATH without checking it out")
+
+    explain = commands.add_parser(
+        "explain",
+        help="describe a diagnostic code",
+        description="Print the severity, message template and meaning of a diagnostic code; "
+        "without CODE, list every code.",
+    )
+    explain.add_argument("code", nargs="?", metavar="CODE", help="a code such as TS307")
+    return parser
+
+
+def scan_options(args):
+    """The keyword arguments of `tessan.scan` given on the command line."""
+    options = {
+        "max_files": args.max_files,
+        "max_depth": args.max_depth,
+        "follow_symlinks": args.follow_symlinks,
+        "extra_ignore_files": args.extra_ignore_files,
+        "application_dir": args.application_dir,
+        "entrypoint": args.entrypoint,
+        "ecosystems": args.ecosystems,
+    }
+    return {key: value for key, value in options.items() if value is not None and value is not False}
+
+
+def read_paths(args, stdin):
+    paths = list(args.paths)
+    if args.from_file is not None:
+        try:
+            if args.from_file == "-":
+                lines = stdin.read().splitlines()
+            else:
+                with open(args.from_file, encoding="utf-8", errors="surrogateescape") as stream:
+                    lines = stream.read().splitlines()
+        except OSError as error:
+            raise UsageError(f"cannot read --from {args.from_file}: {error.strerror}") from None
+        paths.extend(line for line in lines if line.strip())
+    elif not paths:
+        paths = ["."]
+    return paths
+
+
+def default_jobs():
+    # process_cpu_count (3.13) honours the CPU affinity mask; cpu_count does not.
+    count = getattr(os, "process_cpu_count", os.cpu_count)()
+    return count or 1
+
+
+def use_color(choice, stream, environ):
+    if choice != "auto":
+        return choice == "always"
+    # https://no-color.org: a non-empty NO_COLOR turns colour off; an explicit
+    # --color always still wins, as a command-line flag does over the environment.
+    return bool(stream.isatty()) and not environ.get("NO_COLOR")
+
+
+def title_of(path, git_rev):
+    return path if git_rev is None else f"{path} at {git_rev}"
+
+
+def run_scan(args, stdout, stderr, stdin, environ):
+    from . import batch, report
+
+    paths = read_paths(args, stdin)
+    many = len(paths) > 1 or args.from_file is not None
+    options = scan_options(args)
+    source = batch.Source.for_options(options, git_rev=args.git)
+    as_json = args.format == "json" or (args.format == "auto" and not stdout.isatty())
+    color = use_color(args.color, stdout, environ)
+    if not many:
+        try:
+            result = source.run(paths[0])
+        except batch.RepositoryError as error:
+            raise UsageError(str(error)) from None
+        if as_json:
+            stdout.write(result.to_json() + "\n")
+        else:
+            stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
+                                       title=title_of(paths[0], args.git)))
+        return EXIT_ERRORS if result.has_errors() else EXIT_CLEAN
+
+    jobs = args.jobs or default_jobs()
+    progress = batch.Progress(stderr, len(paths)) if stderr.isatty() and len(paths) > batch.PROGRESS_MIN else None
+    status = EXIT_CLEAN
+    first = True
+    for path, result in batch.run_many(source, paths, jobs=jobs, progress=progress):
+        if result.has_errors():
+            status = EXIT_ERRORS
+        if as_json:
+            stdout.write(result.json_line(path) + "\n")
+        else:
+            if not first:
+                stdout.write("\n")
+            if result.error is not None:
+                stdout.write(report.render_failure(path, result.error, color=color))
+            else:
+                stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
+                                           title=title_of(path, args.git)))
+        if result.error is not None:
+            stderr.write(f"tessan: {path}: {result.error}\n")
+        first = False
+        stdout.flush()
+    return status
+
+
+def run_explain(args, stdout):
+    from . import explain
+
+    if args.code is None:
+        stdout.write(explain.listing())
+        return EXIT_CLEAN
+    text = explain.describe(args.code)
+    if text is None:
+        raise UsageError(f"unknown diagnostic code: {args.code} (run 'tessan explain' for the list)")
+    stdout.write(text)
+    return EXIT_CLEAN
+
+
+def one_line(error):
+    text = str(error) or type(error).__name__
+    notes = getattr(error, "__notes__", None) or []
+    return " ".join([text, *(f"({note})" for note in notes)]).replace("\n", " ")
+
+
+def main(argv=None, *, stdout=None, stderr=None, stdin=None, environ=None):
+    stdout = sys.stdout if stdout is None else stdout
+    stderr = sys.stderr if stderr is None else stderr
+    stdin = sys.stdin if stdin is None else stdin
+    environ = os.environ if environ is None else environ
+    parser = build_parser()
+    args = parser.parse_args(sys.argv[1:] if argv is None else argv)
+    try:
+        if args.command == "explain":
+            return run_explain(args, stdout)
+        return run_scan(args, stdout, stderr, stdin, environ)
+    except UsageError as error:
+        stderr.write(f"tessan: error: {one_line(error)}\n")
+        return EXIT_USAGE
+    except BrokenPipeError:
+        # `tessan scan ... | head`: the reader left; say nothing more.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        return EXIT_CLEAN
+    except KeyboardInterrupt:
+        return 130
