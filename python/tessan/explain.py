@@ -20,6 +20,9 @@ DESCRIPTIONS = {
              "or name it with [tool.fastapi] entrypoint in pyproject.toml.",
     "TS104": "Only APIRouter objects were found: a router library with no FastAPI application. "
              "Include the routers in an app object if this directory is meant to be deployed.",
+    "TS105": "A Node package has a build or start script but no framework this tool knows, so it is "
+             "not reported as an application. Nothing to do if it is not deployed; otherwise its "
+             "framework is not recognised yet.",
     "TS111": "The application object was found by static analysis, but not where runtime tools "
              "look. Add the suggested [tool.fastapi] entrypoint line to pyproject.toml.",
     "TS112": "The only entrypoint is a factory function; runners that import an instance will not "
@@ -36,6 +39,8 @@ DESCRIPTIONS = {
              "installers may use either. Keep one source of dependencies.",
     "TS301": "The framework is declared only in an optional group or extra, which a plain install "
              "does not include. Move it to the main dependencies.",
+    "TS302": "The Pipfile is not valid TOML, so its dependencies are unknown and pipenv install would "
+             "fail. Fix the error the message describes (a byte-order mark at the start counts).",
     "TS306": "The project uses poetry, pdm or pipenv rather than uv. A remark, no action needed.",
     "TS307": "The framework is declared only in files that standard installers do not read, so a "
              "deployment would not install it. Declare it in pyproject.toml or requirements.txt.",
@@ -58,6 +63,15 @@ DESCRIPTIONS = {
              "level. Check the attribute name after the colon.",
     "TS505": "The entrypoint attribute exists but is bound to something that does not look like an "
              "application object. Check that it names the app.",
+    "TS506": "A Flask or Django application was detected but what the server must import could not be "
+             "resolved. The message says what was looked for; add the app object, factory, settings "
+             "module or WSGI_APPLICATION it names, or pass --entrypoint.",
+    "TS507": "The --entrypoint given does not name an application object of the framework the project "
+             "has. Check the module and attribute, and that it names the app of that framework.",
+    "TS508": "FLASK_APP in .flaskenv does not name a module or file that binds a Flask application. "
+             "Fix the value, or remove it to let the conventional places be searched.",
+    "TS600": "The search for environment variables stopped at its per-application budget of files or "
+             "bytes; variables read only in the files left out are missing from the result.",
     "TS700": "A Python version pin (such as .python-version) does not satisfy the project's "
              "requires-python. Align the two.",
     "TS800": "The scanned directory is missing or cannot be read. Check the path and permissions.",
