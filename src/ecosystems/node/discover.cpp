@@ -129,7 +129,7 @@ std::vector<std::string_view> direct_files(const fileset::FileSet& files, std::s
 }
 
 RawNodePackage build_package(const fileset::FileSet& files, const std::string& dir, const PackageManifest& manifest,
-                             PackageManagerIndex& managers, OwnedFiles& owned) {
+                             PackageManagerIndex& managers, runtime::PinIndex& pins, OwnedFiles& owned) {
   RawNodePackage package;
   package.dir = record_dir(dir);
   package.manifest_path = path_in(dir, "package.json");
@@ -145,7 +145,7 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
   PackageManagerInference inference = managers.infer(dir);
   package.package_manager = std::move(inference.manager);
   package.package_manager_candidates = std::move(inference.candidates);
-  package.version_pins = runtime::node_version_pins(files, dir);
+  package.version_pins = pins.node_version_pins(dir);
 
   frameworks::PackageSignals signals = frameworks::collect_signals(manifest, package_files);
   package.config_files = std::move(signals.config_files);
@@ -213,8 +213,9 @@ RawNodeDiscovery discover(const fileset::FileSet& files) {
 
   // One index of each kind serves the whole scan.
   PackageManagerIndex managers(files, manifests);
+  runtime::PinIndex pins(files);
   for (const auto& [dir, manifest] : manifests) {
-    result.packages.push_back(build_package(files, dir, manifest, managers, owned));
+    result.packages.push_back(build_package(files, dir, manifest, managers, pins, owned));
   }
   CandidateIndex candidate_index(candidates);
   for (const auto& [dir, builder] : builders) {
