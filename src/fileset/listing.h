@@ -15,7 +15,7 @@ namespace tessan::fileset {
 std::vector<std::string_view> direct_files(const FileSet& files, std::string_view dir);
 
 /// The names of the directories directly in `dir` that hold a listed path,
-/// in order.
+/// in the order of their paths ("a-b/" sorts before "a/").
 std::vector<std::string_view> direct_subdirs(const FileSet& files, std::string_view dir);
 
 }  // namespace tessan::fileset
