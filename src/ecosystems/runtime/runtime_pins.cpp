@@ -172,30 +172,13 @@ PinIndex::PinIndex(const fileset::FileSet& files) : files_(files) {
 
 const PinIndex::Nearest& PinIndex::nearest(std::string_view dir) {
   if (dir == ".") dir = "";
-  // Climb to the nearest directory already known (or past the root), then
-  // settle the directories passed on the way, outermost first.
-  std::vector<std::string_view> unknown;
-  Nearest inherited{};
-  for (std::string_view d = dir;;) {
-    if (auto known = nearest_.find(d); known != nearest_.end()) {
-      if (unknown.empty()) return known->second;
-      inherited = known->second;
-      break;
+  return nearest_.get(dir, [this](std::string_view d, Nearest& nearest) {
+    const auto own = own_.find(d);
+    if (own == own_.end()) return;
+    for (size_t i = 0; i < kNames; ++i) {
+      if (!own->second[i].empty()) nearest[i] = own->second[i];
     }
-    unknown.push_back(d);
-    if (d.empty()) break;
-    d = fileset::split_dir_name(d).dir;
-  }
-  const Nearest* settled = nullptr;
-  for (auto d = unknown.rbegin(); d != unknown.rend(); ++d) {
-    if (auto own = own_.find(*d); own != own_.end()) {
-      for (size_t i = 0; i < kNames; ++i) {
-        if (!own->second[i].empty()) inherited[i] = own->second[i];
-      }
-    }
-    settled = &nearest_.emplace(std::string(*d), inherited).first->second;
-  }
-  return *settled;
+  });
 }
 
 const std::optional<std::string>& PinIndex::text_of(std::string_view path) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fileset/by_directory.h"
 #include "fileset/file_set.h"
 
 namespace tessan::ecosystems::runtime {
@@ -44,11 +45,6 @@ class PinIndex {
   /// The path of the nearest file of each name at or above a directory;
   /// empty where there is none.
   using Nearest = std::array<std::string_view, kNames>;
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-
   const Nearest& nearest(std::string_view dir);
   const std::optional<std::string>& text_of(std::string_view path);
   const std::vector<RuntimePin>& plain_pins(std::string_view path);
@@ -56,7 +52,7 @@ class PinIndex {
 
   const fileset::FileSet& files_;
   std::map<std::string_view, Nearest> own_;  // directories holding pin files
-  std::unordered_map<std::string, Nearest, Hash, std::equal_to<>> nearest_;
+  fileset::InheritedByDirectory<Nearest> nearest_;
   std::unordered_map<std::string_view, std::optional<std::string>> texts_;
   std::unordered_map<std::string_view, std::vector<RuntimePin>> plain_;
   std::array<std::unordered_map<std::string_view, std::vector<RuntimePin>>, kTools> tools_;
