@@ -6,8 +6,11 @@ quadratic or worse.
 
 For each manifest kind (package.json, pyproject.toml) and each depth it
 prints the CPU medians of `scan` and of one `analyze` call given every
-content, and the exponent implied by the two largest depths. The last line
-is one JSON object with the same figures.
+content, and the exponent implied by the two largest depths. The paths
+themselves grow as the square of the depth (level k's path has k
+components), so an exponent near 2 is a cost linear in the bytes of the
+paths, and nanoseconds per path byte staying flat says the same. The last
+line is one JSON object with the same figures.
 """
 
 import argparse
@@ -76,9 +79,19 @@ def main():
             finally:
                 # shutil.rmtree recurses once per level and runs out of stack.
                 subprocess.run(["rm", "-rf", "--", str(root)], check=True)
+            path_bytes = sum(len(f["path"]) for f in files)
             key = f"{manifest}:{levels}"
-            figures[key] = {"scan_cpu_s": round(scan_s, 4), "analyze_cpu_s": round(analyze_s, 4)}
-            print(f"{manifest:15} {levels:6} levels  scan {scan_s:8.3f} s  analyze {analyze_s:8.3f} s", flush=True)
+            figures[key] = {
+                "path_bytes": path_bytes,
+                "scan_cpu_s": round(scan_s, 4),
+                "analyze_cpu_s": round(analyze_s, 4),
+                "scan_ns_per_path_byte": round(scan_s * 1e9 / path_bytes, 1),
+            }
+            print(
+                f"{manifest:15} {levels:6} levels  scan {scan_s:8.3f} s  analyze {analyze_s:8.3f} s"
+                f"  scan {scan_s * 1e9 / path_bytes:6.1f} ns per path byte",
+                flush=True,
+            )
         if len(args.levels) >= 2:
             small, large = sorted(args.levels)[-2:]
             for what in ("scan_cpu_s", "analyze_cpu_s"):
