@@ -46,7 +46,9 @@ import tessan  # noqa: E402
 from support import request_loop  # noqa: E402
 
 ARGUMENT_ERRORS = (TypeError, ValueError, OverflowError)
-ALL_SCRIPTS = {"script_patterns": ["*.py"]}
+ALL_SCRIPTS = {"script_patterns": ["*.py", "*.js", "*.jsx", "*.mjs", "*.cjs", "*.ts", "*.tsx", "*.mts", "*.cts"]}
+# Source files either side may read for entrypoints or variables.
+SOURCE_SUFFIXES = (".py", ".js", ".jsx", ".mjs", ".cjs", ".ts", ".tsx", ".mts", ".cts", ".vue", ".svelte", ".astro")
 MAX_SEED_BYTES = 64 * 1024
 
 # Texts worth splicing into manifests: delimiters of the formats read,
@@ -191,7 +193,7 @@ def check_scan(rng, tree, workdir):
     # those it asks for and those the hints name. When the same tree without
     # its modules agrees, the difference is counted as a module gap (a
     # failure with --strict); otherwise it is a disagreement.
-    without_modules = {path: data for path, data in tree.items() if not path.endswith(".py")}
+    without_modules = {path: data for path, data in tree.items() if not path.endswith(SOURCE_SUFFIXES)}
     if not STATS["strict"] and agreement(*scan_and_loop(without_modules, workdir)):
         STATS["module gaps"] += 1
         STATS.setdefault("first gap", sorted(tree))

@@ -15,6 +15,7 @@
 #include "ecosystems/node/workspace/patterns.h"
 #include "ecosystems/node/workspace/pnpm_workspace_yaml.h"
 #include "ecosystems/runtime/runtime_pins.h"
+#include "fileset/listing.h"
 #include "fileset/paths.h"
 
 namespace tessan::ecosystems::node {
@@ -103,39 +104,14 @@ void add_pnpm_workspaces(const fileset::FileSet& files, const std::vector<std::s
   }
 }
 
-/// The paths directly in `dir`, not in a subdirectory. Each subdirectory's
-/// paths are skipped in one step: they are exactly those from "sub/" up to
-/// "sub0", since '0' follows '/' in byte order.
-std::vector<std::string_view> direct_files(const fileset::FileSet& files, std::string_view dir) {
-  std::vector<std::string_view> out;
-  const fileset::FileMap& map = files.files();
-  std::string prefix(dir);
-  if (!prefix.empty()) prefix += '/';
-  std::string skip_to;
-  auto it = map.lower_bound(prefix);
-  while (it != map.end() && it->first.starts_with(prefix)) {
-    const std::string& path = it->first;
-    size_t slash = path.find('/', prefix.size());
-    if (slash == std::string::npos) {
-      out.push_back(path);
-      ++it;
-      continue;
-    }
-    skip_to.assign(path, 0, slash);
-    skip_to += static_cast<char>('/' + 1);
-    it = map.lower_bound(skip_to);
-  }
-  return out;
-}
-
 RawNodePackage build_package(const fileset::FileSet& files, const std::string& dir, const PackageManifest& manifest,
-                             PackageManagerIndex& managers, OwnedFiles& owned) {
+                             PackageManagerIndex& managers, runtime::PinIndex& pins, OwnedFiles& owned) {
   RawNodePackage package;
   package.dir = record_dir(dir);
   package.manifest_path = path_in(dir, "package.json");
 
   frameworks::PackageFiles package_files;
-  package_files.direct_files = direct_files(files, dir);
+  package_files.direct_files = fileset::direct_files(files, dir);
   // Each package directory comes once, so its list can move out.
   if (auto found = owned.find(dir); found != owned.end()) package_files.own_files = std::move(found->second);
   std::string index_html = path_in(dir, "index.html");
@@ -145,7 +121,7 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
   PackageManagerInference inference = managers.infer(dir);
   package.package_manager = std::move(inference.manager);
   package.package_manager_candidates = std::move(inference.candidates);
-  package.version_pins = runtime::node_version_pins(files, dir);
+  package.version_pins = pins.node_version_pins(dir);
 
   frameworks::PackageSignals signals = frameworks::collect_signals(manifest, package_files);
   package.config_files = std::move(signals.config_files);
@@ -213,8 +189,9 @@ RawNodeDiscovery discover(const fileset::FileSet& files) {
 
   // One index of each kind serves the whole scan.
   PackageManagerIndex managers(files, manifests);
+  runtime::PinIndex pins(files);
   for (const auto& [dir, manifest] : manifests) {
-    result.packages.push_back(build_package(files, dir, manifest, managers, owned));
+    result.packages.push_back(build_package(files, dir, manifest, managers, pins, owned));
   }
   CandidateIndex candidate_index(candidates);
   for (const auto& [dir, builder] : builders) {

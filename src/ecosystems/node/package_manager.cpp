@@ -80,26 +80,10 @@ PackageManagerIndex::PackageManagerIndex(const fileset::FileSet& files, const Ma
 }
 
 const PackageManagerIndex::Nearest& PackageManagerIndex::nearest(std::string_view dir) {
-  // Climb to the nearest directory already known (or past the root), then
-  // settle the directories passed on the way, outermost first.
-  std::vector<std::string_view> unknown;
-  Nearest inherited;
-  for (std::string_view d = dir;;) {
-    if (auto known = nearest_.find(std::string(d)); known != nearest_.end()) {
-      inherited = known->second;
-      break;
-    }
-    unknown.push_back(d);
-    if (d.empty()) break;
-    d = fileset::split_dir_name(d).dir;
-  }
-  const Nearest* settled = nullptr;
-  for (auto d = unknown.rbegin(); d != unknown.rend(); ++d) {
-    if (auto own = declared_.find(*d); own != declared_.end()) inherited.declared = &own->second;
-    if (auto own = evidence_.find(*d); own != evidence_.end()) inherited.evidence = &own->second;
-    settled = &nearest_.emplace(std::string(*d), inherited).first->second;
-  }
-  return settled ? *settled : nearest_.find(std::string(dir))->second;
+  return nearest_.get(dir, [this](std::string_view d, Nearest& nearest) {
+    if (auto own = declared_.find(d); own != declared_.end()) nearest.declared = &own->second;
+    if (auto own = evidence_.find(d); own != evidence_.end()) nearest.evidence = &own->second;
+  });
 }
 
 PackageManagerInference PackageManagerIndex::infer(std::string_view dir) {

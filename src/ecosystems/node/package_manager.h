@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/node/manifest.h"
+#include "fileset/by_directory.h"
 #include "fileset/file_set.h"
 
 namespace tessan::ecosystems::node {
@@ -48,7 +48,7 @@ class PackageManagerIndex {
 
   std::map<std::string, RawPackageManager, std::less<>> declared_;           // by declaring directory
   std::map<std::string, PackageManagerInference, std::less<>> evidence_;  // by directory holding the files
-  std::unordered_map<std::string, Nearest> nearest_;  // looked up only, never iterated
+  fileset::InheritedByDirectory<Nearest> nearest_;
 };
 
 }  // namespace tessan::ecosystems::node

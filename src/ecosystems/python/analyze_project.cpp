@@ -182,6 +182,12 @@ ProjectManifests read_manifests(const fileset::FileSet& files, std::string_view 
 
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
                         const std::optional<std::string>& entrypoint) {
+  runtime::PinIndex pins(files);
+  return analyze_project(files, dir, entrypoint, pins);
+}
+
+Project analyze_project(const fileset::FileSet& files, std::string_view dir,
+                        const std::optional<std::string>& entrypoint, runtime::PinIndex& pins) {
   Project project;
   project.dir = dir.empty() ? "." : std::string(dir);
   const std::string& app_dir = project.dir;
@@ -220,7 +226,7 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
       pyproject && pyproject->project && pyproject->project->requires_python
           ? pyproject->project->requires_python
           : manifests.script_requires_python;
-  project.version_pins = runtime::python_version_pins(files, dir);
+  project.version_pins = pins.python_version_pins(dir);
   check_pins(project.version_pins, project.requires_python, app_dir, project.diagnostics);
   project.name = project_name(pyproject);
   env::PythonEnvScan env_scan = env::python_env_vars(files, dir);

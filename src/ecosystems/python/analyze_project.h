@@ -8,12 +8,17 @@
 #include <string_view>
 
 #include "ecosystems/python/project.h"
+#include "ecosystems/runtime/runtime_pins.h"
 #include "fileset/file_set.h"
 
 namespace tessan::ecosystems::python {
 
 /// Analyses the project in `dir` ("" for the root). `entrypoint` is the
-/// caller's entrypoint option when it applies to this project.
+/// caller's entrypoint option when it applies to this project. `pins`
+/// serves every project of `files`.
+Project analyze_project(const fileset::FileSet& files, std::string_view dir,
+                        const std::optional<std::string>& entrypoint, runtime::PinIndex& pins);
+/// The same for a single project.
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
                         const std::optional<std::string>& entrypoint);
 

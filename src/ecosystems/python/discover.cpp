@@ -65,11 +65,12 @@ bool origin_matches(std::string_view origin, std::string_view dir) {
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint) {
   std::vector<Project> projects;
+  runtime::PinIndex pins(files);
   for (const auto& dir : project_dirs(files)) {
     // The entrypoint option names the app of one project: the filtered one,
     // or else the one(s) the scan was started from.
     const bool receives = filter ? *filter == dir : origin_matches(origin, dir);
-    projects.push_back(analyze_project(files, dir, receives ? entrypoint : std::nullopt));
+    projects.push_back(analyze_project(files, dir, receives ? entrypoint : std::nullopt, pins));
   }
   return projects;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ecosystems/python/manifest.h"
+#include "fileset/listing.h"
 #include "fileset/paths.h"
 #include "lib/text/utf8.h"
 
@@ -54,15 +55,17 @@ ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir) 
     out.manifests.push_back(model::ManifestRef{std::move(path), std::string(kind)});
   }
 
-  const std::vector<std::string_view> below = files.under(dir);
-  for (std::string_view path : below) {
+  // Requirement files lie in `dir` or in its requirements/ directory only.
+  const std::vector<std::string_view> direct = fileset::direct_files(files, dir);
+  std::vector<std::string_view> candidates = fileset::direct_files(files, fileset::path_in(dir, "requirements"));
+  candidates.insert(candidates.end(), direct.begin(), direct.end());
+  for (std::string_view path : candidates) {
     if (!is_requirement_file(relative_to(dir, path))) continue;
     out.manifests.push_back(model::ManifestRef{std::string(path), "requirements"});
     out.requirements.emplace_back(path);
   }
-  for (std::string_view path : below) {
-    const std::string_view rel = relative_to(dir, path);
-    if (rel.find('/') != std::string_view::npos || !rel.ends_with(".py")) continue;
+  for (std::string_view path : direct) {
+    if (!path.ends_with(".py")) continue;
     // An inventory's caller uploads a script only when it is allowed; a disk
     // read needs no permission.
     files.allow_script(std::string(path));

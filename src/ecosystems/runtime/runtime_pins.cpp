@@ -1,6 +1,7 @@
 #include "ecosystems/runtime/runtime_pins.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "fileset/paths.h"
 #include "lib/text/utf8.h"
@@ -84,18 +85,52 @@ std::vector<std::string> version_values(std::string_view text) {
   return values;
 }
 
+namespace {
+
+// The pin file names, in `PinIndex::Name` order.
+constexpr std::string_view kPinNames[] = {".python-version", ".node-version", ".nvmrc", ".tool-versions"};
+// The `.tool-versions` tool names of each runtime, in `PinIndex::Tools` order.
+const std::vector<std::string_view> kToolNames[] = {{"python"}, {"node", "nodejs"}};
+
+const std::vector<RuntimePin> kNoPins;
+
+std::vector<RuntimePin> plain_file_pins(std::string_view source, const std::optional<std::string>& text) {
+  std::vector<RuntimePin> pins;
+  if (!text) return pins;
+  for (std::string& value : version_values(*text)) pins.push_back(RuntimePin{std::string(source), std::move(value)});
+  return pins;
+}
+
+/// The pins of the first line of a `.tool-versions` that names one of
+/// `tools`; nothing when no line does, so that the search goes on above. An
+/// unreadable file ends the search with no pins.
+std::optional<std::vector<RuntimePin>> tool_line_pins(std::string_view source, const std::optional<std::string>& text,
+                                                      const std::vector<std::string_view>& tools) {
+  if (!text) return std::vector<RuntimePin>{};
+  // asdf, like the plain pin files, accepts a leading byte-order mark.
+  for (std::string_view line : lines_of(text::without_bom(*text))) {
+    const std::vector<std::string_view> words = words_of(before_comment(line));
+    if (words.empty() || std::find(tools.begin(), tools.end(), words.front()) == tools.end()) continue;
+    std::vector<RuntimePin> pins;
+    for (size_t i = 1; i < words.size(); ++i) pins.push_back(RuntimePin{std::string(source), std::string(words[i])});
+    return pins;
+  }
+  return std::nullopt;
+}
+
+void append(std::vector<RuntimePin>& pins, const std::vector<RuntimePin>& more) {
+  pins.insert(pins.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
 std::vector<RuntimePin> nearest_plain_file(const fileset::FileSet& files, std::string_view dir,
                                            std::string_view name) {
   const std::vector<std::string_view> ancestors = ancestors_inclusive(dir);
   std::string candidate(ancestors.front());
   for (std::string_view ancestor : ancestors) {
     candidate_in(candidate, ancestor, name);
-    if (!files.contains(candidate)) continue;
-    std::vector<RuntimePin> pins;
-    if (const auto text = files.read_str(candidate)) {
-      for (std::string& value : version_values(*text)) pins.push_back(RuntimePin{candidate, std::move(value)});
-    }
-    return pins;
+    if (files.contains(candidate)) return plain_file_pins(candidate, files.read_str(candidate));
   }
   return {};
 }
@@ -107,16 +142,7 @@ std::vector<RuntimePin> nearest_tool_versions(const fileset::FileSet& files, std
   for (std::string_view ancestor : ancestors) {
     candidate_in(candidate, ancestor, ".tool-versions");
     if (!files.contains(candidate)) continue;
-    const auto text = files.read_str(candidate);
-    if (!text) return {};
-    // asdf, like the plain pin files, accepts a leading byte-order mark.
-    for (std::string_view line : lines_of(text::without_bom(*text))) {
-      const std::vector<std::string_view> words = words_of(before_comment(line));
-      if (words.empty() || std::find(tools.begin(), tools.end(), words.front()) == tools.end()) continue;
-      std::vector<RuntimePin> pins;
-      for (size_t i = 1; i < words.size(); ++i) pins.push_back(RuntimePin{candidate, std::string(words[i])});
-      return pins;
-    }
+    if (auto pins = tool_line_pins(candidate, files.read_str(candidate), tools)) return std::move(*pins);
   }
   return {};
 }
@@ -132,15 +158,90 @@ std::vector<RuntimePin> sort_pins(std::vector<RuntimePin> pins) {
 }
 
 std::vector<RuntimePin> python_version_pins(const fileset::FileSet& files, std::string_view dir) {
-  std::vector<RuntimePin> pins = nearest_plain_file(files, dir, ".python-version");
-  for (RuntimePin& pin : nearest_tool_versions(files, dir, {"python"})) pins.push_back(std::move(pin));
+  std::vector<RuntimePin> pins = nearest_plain_file(files, dir, kPinNames[PinIndex::python_version]);
+  append(pins, nearest_tool_versions(files, dir, kToolNames[PinIndex::python_tools]));
   return sort_pins(std::move(pins));
 }
 
 std::vector<RuntimePin> node_version_pins(const fileset::FileSet& files, std::string_view dir) {
-  std::vector<RuntimePin> pins = nearest_plain_file(files, dir, ".node-version");
-  for (RuntimePin& pin : nearest_plain_file(files, dir, ".nvmrc")) pins.push_back(std::move(pin));
-  for (RuntimePin& pin : nearest_tool_versions(files, dir, {"node", "nodejs"})) pins.push_back(std::move(pin));
+  std::vector<RuntimePin> pins = nearest_plain_file(files, dir, kPinNames[PinIndex::node_version]);
+  append(pins, nearest_plain_file(files, dir, kPinNames[PinIndex::nvmrc]));
+  append(pins, nearest_tool_versions(files, dir, kToolNames[PinIndex::node_tools]));
+  return sort_pins(std::move(pins));
+}
+
+PinIndex::PinIndex(const fileset::FileSet& files) : files_(files) {
+  for (const auto& [path, size] : files.files()) {
+    const auto [dir, name] = fileset::split_dir_name(path);
+    if (name.empty() || name.front() != '.') continue;
+    for (size_t i = 0; i < kNames; ++i) {
+      if (name == kPinNames[i]) {
+        own_[dir][i] = path;
+        break;
+      }
+    }
+  }
+}
+
+const PinIndex::Nearest& PinIndex::nearest(std::string_view dir) {
+  if (dir == ".") dir = "";
+  return nearest_.get(dir, [this](std::string_view d, Nearest& nearest) {
+    const auto own = own_.find(d);
+    if (own == own_.end()) return;
+    for (size_t i = 0; i < kNames; ++i) {
+      if (!own->second[i].empty()) nearest[i] = own->second[i];
+    }
+  });
+}
+
+const std::optional<std::string>& PinIndex::text_of(std::string_view path) {
+  auto [slot, added] = texts_.try_emplace(path);
+  if (added) slot->second = files_.read_str(path);
+  return slot->second;
+}
+
+const std::vector<RuntimePin>& PinIndex::plain_pins(std::string_view path) {
+  if (path.empty()) return kNoPins;
+  auto found = plain_.find(path);
+  if (found == plain_.end()) found = plain_.emplace(path, plain_file_pins(path, text_of(path))).first;
+  return found->second;
+}
+
+const std::vector<RuntimePin>& PinIndex::tool_pins(Tools tools, std::string_view path) {
+  std::unordered_map<std::string_view, std::vector<RuntimePin>>& settled = tools_[tools];
+  // Go up from file to file until one names the tools or is already
+  // settled; every file passed on the way takes the same answer.
+  std::vector<std::string_view> passed;
+  const std::vector<RuntimePin>* answer = &kNoPins;
+  for (std::string_view file = path; !file.empty();) {
+    if (auto known = settled.find(file); known != settled.end()) {
+      answer = &known->second;
+      break;
+    }
+    if (auto pins = tool_line_pins(file, text_of(file), kToolNames[tools])) {
+      answer = &settled.emplace(file, std::move(*pins)).first->second;
+      break;
+    }
+    passed.push_back(file);
+    const std::string_view dir = fileset::split_dir_name(file).dir;
+    file = dir.empty() ? std::string_view() : nearest(fileset::split_dir_name(dir).dir)[tool_versions];
+  }
+  for (std::string_view file : passed) settled.emplace(file, *answer);
+  return passed.empty() ? *answer : settled.find(path)->second;
+}
+
+std::vector<RuntimePin> PinIndex::python_version_pins(std::string_view dir) {
+  const Nearest found = nearest(dir);
+  std::vector<RuntimePin> pins = plain_pins(found[python_version]);
+  if (!found[tool_versions].empty()) append(pins, tool_pins(python_tools, found[tool_versions]));
+  return sort_pins(std::move(pins));
+}
+
+std::vector<RuntimePin> PinIndex::node_version_pins(std::string_view dir) {
+  const Nearest found = nearest(dir);
+  std::vector<RuntimePin> pins = plain_pins(found[node_version]);
+  append(pins, plain_pins(found[nvmrc]));
+  if (!found[tool_versions].empty()) append(pins, tool_pins(node_tools, found[tool_versions]));
   return sort_pins(std::move(pins));
 }
 

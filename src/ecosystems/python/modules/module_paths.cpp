@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fileset/listing.h"
 #include "fileset/paths.h"
 
 namespace tessan::ecosystems::python::modules {
@@ -90,15 +91,12 @@ const ModuleFile* first_listed(const fileset::FileSet& files, const std::vector<
 std::set<std::string> top_level_packages(const fileset::FileSet& files, std::string_view dir, std::string_view root) {
   const std::string own(dir == "." ? std::string_view() : dir);
   const std::string base = root.empty() ? own : fileset::path_in_record_dir(own, root);
-  const size_t skip = base.empty() ? 0 : base.size() + 1;
-  constexpr std::string_view kInit = "/__init__.py";
   std::set<std::string> found;
-  for (std::string_view path : files.under(base)) {
-    const std::string_view rest = path.substr(skip);
-    const size_t slash = rest.find('/');
-    if (slash == 0 || slash == std::string_view::npos || rest.substr(slash) != kInit) continue;
-    const std::string_view name = rest.substr(0, slash);
-    if (name == "tests" || name == "test") continue;
+  // Only the directories directly in `base` can be top-level packages, so
+  // the paths deeper down are never visited.
+  for (std::string_view name : fileset::direct_subdirs(files, base)) {
+    if (name.empty() || name == "tests" || name == "test") continue;
+    if (!files.contains(fileset::path_in(fileset::path_in(base, name), "__init__.py"))) continue;
     found.insert(fileset::path_in_record_dir(root, name));
   }
   return found;
