@@ -95,9 +95,9 @@ TEST(VersionPins, Table) {
 std::vector<std::string> dirs_of(const std::vector<testing::MemoryFile>& tree) {
   std::set<std::string> dirs{"", "."};
   for (const auto& file : tree) {
-    for (const std::string& dir : ancestors_inclusive(fileset::split_dir_name(file.path).dir)) {
-      dirs.insert(dir);
-      dirs.insert(dir.empty() ? "new" : dir + "/new");
+    for (std::string_view dir : ancestors_inclusive(fileset::split_dir_name(file.path).dir)) {
+      dirs.emplace(dir);
+      dirs.insert(dir.empty() ? "new" : std::string(dir) + "/new");
     }
   }
   return {dirs.begin(), dirs.end()};
