@@ -3,23 +3,20 @@ the records or the functions, regenerate it with
 `PYTHONPATH=build/<dir>/python tools/gen_stub.py`."""
 
 import ast
-import importlib.util
 import pathlib
 
 import tessan
 from tessan import _tessan
 
 from support.records import attribute_names
+from support.scripts import load_script
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 STUB = ROOT / "python" / "tessan" / "_tessan.pyi"
 
 
 def load_generator():
-    spec = importlib.util.spec_from_file_location("gen_stub", ROOT / "tools" / "gen_stub.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return load_script(ROOT / "tools" / "gen_stub.py", "gen_stub")
 
 
 def stub_classes(tree):

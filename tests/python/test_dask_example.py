@@ -1,13 +1,13 @@
 """examples/dask_scan.py on a LocalCluster of two worker processes gives the
 serial results."""
 
-import importlib.util
 import os
 import pathlib
 
 import pytest
 
 import tessan
+from support.scripts import load_script
 
 pytest.importorskip("distributed")
 
@@ -18,10 +18,7 @@ REPOS = sorted(str(p) for p in list((FIXTURES / "node" / "repos").iterdir()) + l
 
 
 def load_example():
-    spec = importlib.util.spec_from_file_location("dask_scan", ROOT / "examples" / "dask_scan.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return load_script(ROOT / "examples" / "dask_scan.py", "dask_scan")
 
 
 def test_cluster_results_equal_the_serial_ones(monkeypatch):
