@@ -88,6 +88,8 @@ void SuppliedIgnores::enter(std::string_view parent) {
       it->second.start_walk(root.states.data());
     }
   }
+  // The next file of the same directory keeps every level as it is.
+  if (levels_.size() > 1 && parent == current_) return;
   size_t common = 0;
   const size_t limit = std::min(parent.size(), current_.size());
   while (common < limit && parent[common] == current_[common]) ++common;

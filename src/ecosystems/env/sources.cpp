@@ -52,9 +52,15 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
   std::vector<Level> levels;
   std::string_view last_parent;
   std::vector<std::string> out;
-  for (std::string_view path : files.under(dir)) {
+  const fileset::FileMap& listed = files.files();
+  const std::string prefix = dir.empty() ? std::string() : std::string(dir) + '/';
+  for (auto it = listed.lower_bound(prefix); it != listed.end() && it->first.starts_with(prefix);) {
+    const std::string_view path = it->first;
     const auto [parent, name] = fileset::split_dir_name(path);
-    if (!filter(name)) continue;
+    if (!filter(name)) {
+      ++it;
+      continue;
+    }
     const size_t common =
         static_cast<size_t>(std::mismatch(parent.begin(), parent.end(), last_parent.begin(), last_parent.end()).first -
                             parent.begin());
@@ -73,7 +79,19 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
       levels.push_back({end, own});
       start = end + 1;
     }
-    if (own) out.emplace_back(path);
+    if (own) {
+      out.emplace_back(path);
+      ++it;
+      continue;
+    }
+    // Nothing below the shallowest directory that is not the project's own
+    // is taken, so its whole subtree is passed over: it ends before the
+    // directory's name followed by '0', the byte after '/'.
+    size_t k = 0;
+    while (levels[k].own) ++k;
+    std::string after(path.substr(0, levels[k].end));
+    after += '0';
+    it = listed.lower_bound(after);
   }
   return out;
 }
