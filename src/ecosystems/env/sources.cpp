@@ -40,7 +40,7 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
     }
     return true;
   };
-  // The directories between `dir` and the last file taken, each with
+  // The directories between `dir` and the last file met, each with
   // whether it and every directory above it are the project's own. The
   // files below a directory come together in path order, so each directory
   // is decided once: the next file keeps the levels its directory shares
@@ -57,10 +57,6 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
   for (auto it = listed.lower_bound(prefix); it != listed.end() && it->first.starts_with(prefix);) {
     const std::string_view path = it->first;
     const auto [parent, name] = fileset::split_dir_name(path);
-    if (!filter(name)) {
-      ++it;
-      continue;
-    }
     const size_t common =
         static_cast<size_t>(std::mismatch(parent.begin(), parent.end(), last_parent.begin(), last_parent.end()).first -
                             parent.begin());
@@ -80,13 +76,14 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
       start = end + 1;
     }
     if (own) {
-      out.emplace_back(path);
+      if (filter(name)) out.emplace_back(path);
       ++it;
       continue;
     }
     // Nothing below the shallowest directory that is not the project's own
-    // is taken, so its whole subtree is passed over: it ends before the
-    // directory's name followed by '0', the byte after '/'.
+    // is taken, whatever its name, so its whole subtree is passed over: it
+    // ends before the directory's name followed by '0', the byte after '/'.
+    // A chain of nested projects thus costs each project its own files.
     size_t k = 0;
     while (levels[k].own) ++k;
     std::string after(path.substr(0, levels[k].end));
