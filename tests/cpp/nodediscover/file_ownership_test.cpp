@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_files.h"
+
 namespace tessan::ecosystems::node {
 namespace {
 
-std::unique_ptr<fileset::FileSet> listing(const std::vector<std::string>& paths) {
-  fileset::FileMap files;
-  for (const auto& p : paths) files.emplace(p, 1);
-  return fileset::FileSet::disk("/nonexistent", std::move(files), {}, false, false);
-}
+using testing::listing_of;
 
 OwnedFiles reference(const fileset::FileSet& files, const boundary::ProjectDirectorySet& projects) {
   OwnedFiles out;
@@ -57,7 +55,7 @@ class FileOwnershipTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FileOwnershipTest, NearestProjectAtOrAboveEachFile) {
   const Case& c = GetParam();
-  const auto files = listing(c.paths);
+  const auto files = listing_of(c.paths);
   EXPECT_EQ(own_files_by_project(*files, c.projects), reference(*files, c.projects));
 }
 

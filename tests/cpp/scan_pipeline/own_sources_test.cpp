@@ -10,15 +10,12 @@
 
 #include "ecosystems/env/sources.h"
 #include "fileset/paths.h"
+#include "support/memory_files.h"
 
 namespace tessan::ecosystems::env {
 namespace {
 
-std::unique_ptr<fileset::FileSet> listing(const std::vector<std::string>& paths) {
-  fileset::FileMap files;
-  for (const auto& p : paths) files.emplace(p, 1);
-  return fileset::FileSet::disk("/nonexistent", std::move(files), {}, false, false);
-}
+using testing::listing_of;
 
 bool is_js(std::string_view name) { return name.ends_with(".js"); }
 
@@ -82,7 +79,7 @@ class OwnSourcesTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OwnSourcesTest, TakesOnlyTheProjectsOwnFiles) {
   const Case& c = GetParam();
-  const auto files = listing(kTree);
+  const auto files = listing_of(kTree);
   const std::vector<std::string_view> skipped = {"dist"};
   EXPECT_EQ(own_source_files(*files, c.dir, is_js, skipped), c.expected);
   EXPECT_EQ(own_source_files(*files, c.dir, is_js, skipped), reference(*files, c.dir, skipped));
@@ -110,7 +107,7 @@ TEST(OwnSourcesTest, AgreesWithThePerFileRuleOnADeepInterleavedTree) {
     paths.push_back(dir + ".y/f.js");
     if (depth == 7) paths.push_back(dir + "/package.json");
   }
-  const auto files = listing(paths);
+  const auto files = listing_of(paths);
   for (std::string_view d : {"", "d0", "d0/d1"}) {
     EXPECT_EQ(own_source_files(*files, d, is_js), reference(*files, d, {})) << d;
   }
