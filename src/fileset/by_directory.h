@@ -4,6 +4,9 @@
 // than the chain's paths, where a climb per question would cost its depth.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,35 +25,58 @@ class InheritedByDirectory {
   /// adds what the directory itself holds.
   template <typename Amend>
   const T& get(std::string_view dir, Amend&& amend) {
+    // The hash of every ancestor in one pass over `dir`: each is a prefix
+    // ending before a '/', so a deep directory costs its length, not its
+    // length for each ancestor.
+    std::vector<std::pair<std::string_view, uint64_t>> chain;  // `dir` first, the root last
+    chain.reserve(8);
+    uint64_t h = kSeed;
+    chain.emplace_back(std::string_view(), h);
+    for (size_t i = 0; i < dir.size(); ++i) {
+      if (dir[i] == '/') chain.emplace_back(dir.substr(0, i), h);
+      h = (h ^ static_cast<unsigned char>(dir[i])) * kPrime;
+    }
+    if (!dir.empty()) chain.emplace_back(dir, h);
+    std::reverse(chain.begin(), chain.end());
     // Climb to the nearest directory already known (or past the root), then
     // settle the directories passed on the way, outermost first.
-    std::vector<std::string_view> unknown;
+    size_t unknown = 0;
     T inherited{};
-    for (std::string_view d = dir;;) {
-      if (auto known = settled_.find(d); known != settled_.end()) {
-        if (unknown.empty()) return known->second;
-        inherited = known->second;
+    for (; unknown < chain.size(); ++unknown) {
+      if (const T* known = find(chain[unknown].first, chain[unknown].second)) {
+        if (unknown == 0) return *known;
+        inherited = *known;
         break;
       }
-      unknown.push_back(d);
-      if (d.empty()) break;
-      d = split_dir_name(d).dir;
     }
+    // One copy of `dir` holds the names of all the directories settled now.
+    const std::string& owned = names_.emplace_back(dir);
     const T* settled = nullptr;
-    for (auto d = unknown.rbegin(); d != unknown.rend(); ++d) {
-      amend(*d, inherited);
-      // Elements of an unordered_map stay in place as it grows.
-      settled = &settled_.emplace(std::string(*d), inherited).first->second;
+    for (size_t k = unknown; k-- > 0;) {
+      const std::string_view d(owned.data(), chain[k].first.size());
+      amend(d, inherited);
+      // Elements of an unordered map stay in place as it grows.
+      settled = &settled_.emplace(chain[k].second, Entry{d, inherited})->second.value;
     }
     return *settled;
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // FNV-1a, over the bytes of the path.
+  static constexpr uint64_t kSeed = 14695981039346656037ULL;
+  static constexpr uint64_t kPrime = 1099511628211ULL;
+  struct Entry {
+    std::string_view dir;  ///< a view into `names_`
+    T value;
   };
-  std::unordered_map<std::string, T, Hash, std::equal_to<>> settled_;  // looked up only, never iterated
+  const T* find(std::string_view dir, uint64_t hash) const {
+    for (auto [it, end] = settled_.equal_range(hash); it != end; ++it) {
+      if (it->second.dir == dir) return &it->second.value;
+    }
+    return nullptr;
+  }
+  std::unordered_multimap<uint64_t, Entry> settled_;  // looked up only, never iterated
+  std::deque<std::string> names_;                      // stays in place as it grows
 };
 
 }  // namespace tessan::fileset

@@ -71,22 +71,18 @@ bool SuppliedIgnores::ignored(std::string_view path) {
   if (by_dir_.empty()) return false;
   const size_t slash = path.rfind('/');
   enter(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
-  const Level& level = levels_.back();
-  if (level.excluded) return true;
-  return verdict(level, path, /*is_dir=*/false) == gitignore::Verdict::ignore;
+  if (levels_.back().excluded) return true;
+  return verdict(levels_.size() - 1, path, /*is_dir=*/false) == gitignore::Verdict::ignore;
 }
 
 // Keeps the levels that `parent` shares with the current path and pushes
 // one for each further directory of it.
 void SuppliedIgnores::enter(std::string_view parent) {
+  // The next file of the same directory keeps every level as it is.
+  if (levels_.size() > 1 && parent == current_) return;
   if (levels_.empty()) {
     levels_.emplace_back();
-    if (auto it = by_dir_.find(std::string_view()); it != by_dir_.end()) {
-      Level& root = levels_.back();
-      root.applicable.push_back({&it->second, 0, 0});
-      root.states.resize(it->second.walk_width());
-      it->second.start_walk(root.states.data());
-    }
+    if (auto it = by_dir_.find(std::string_view()); it != by_dir_.end()) adopt(levels_.back(), it->second);
   }
   size_t common = 0;
   const size_t limit = std::min(parent.size(), current_.size());
@@ -109,34 +105,46 @@ void SuppliedIgnores::enter(std::string_view parent) {
   }
 }
 
+// A directory's own ignore file comes into force: its walk states, if it
+// has `**` rules, follow those of the files above it.
+void SuppliedIgnores::adopt(Level& level, const gitignore::RuleSet& rules) {
+  level.rules = &rules;
+  level.state_offset = level.states.size();
+  if (rules.walk_width() == 0) return;
+  level.walking.push_back({&rules, level.state_offset});
+  level.states.resize(level.states.size() + rules.walk_width());
+  rules.start_walk(level.states.data() + level.state_offset);
+}
+
 // Git tests a directory against the ignore files above it before it reads
 // the directory's own; an ignored directory is not entered at all, so
 // nothing below it is tested again.
 void SuppliedIgnores::push_level(std::string_view dir, std::string_view name) {
-  const Level& parent = levels_.back();
+  const size_t parent_depth = levels_.size() - 1;
   Level level;
   level.end = dir.size();
-  level.excluded = parent.excluded || verdict(parent, dir, /*is_dir=*/true) == gitignore::Verdict::ignore;
+  level.excluded = levels_[parent_depth].excluded ||
+                   verdict(parent_depth, dir, /*is_dir=*/true) == gitignore::Verdict::ignore;
   if (!level.excluded) {
-    level.applicable = parent.applicable;
+    const Level& parent = levels_[parent_depth];
+    level.walking = parent.walking;
     level.states.resize(parent.states.size());
-    for (const Applicable& a : parent.applicable) {
-      a.rules->descend(parent.states.data() + a.state_offset, name, level.states.data() + a.state_offset);
+    for (const Walking& w : parent.walking) {
+      w.rules->descend(parent.states.data() + w.state_offset, name, level.states.data() + w.state_offset);
     }
-    if (auto it = by_dir_.find(dir); it != by_dir_.end()) {
-      level.applicable.push_back({&it->second, dir.size(), level.states.size()});
-      level.states.resize(level.states.size() + it->second.walk_width());
-      it->second.start_walk(level.states.data() + level.applicable.back().state_offset);
-    }
+    if (auto it = by_dir_.find(dir); it != by_dir_.end()) adopt(level, it->second);
   }
   levels_.push_back(std::move(level));
 }
 
 // The deepest ignore file with a matching line decides.
-gitignore::Verdict SuppliedIgnores::verdict(const Level& level, std::string_view path, bool is_dir) const {
-  for (auto a = level.applicable.rbegin(); a != level.applicable.rend(); ++a) {
-    const std::string_view rel = a->dir_length == 0 ? path : path.substr(a->dir_length + 1);
-    const gitignore::Verdict v = a->rules->match_after(level.states.data() + a->state_offset, rel, is_dir);
+gitignore::Verdict SuppliedIgnores::verdict(size_t depth, std::string_view path, bool is_dir) const {
+  const uint64_t* states = levels_[depth].states.data();
+  for (size_t j = depth + 1; j-- > 0;) {
+    const Level& owner = levels_[j];
+    if (!owner.rules) continue;
+    const std::string_view rel = owner.end == 0 ? path : path.substr(owner.end + 1);
+    const gitignore::Verdict v = owner.rules->match_after(states + owner.state_offset, rel, is_dir);
     if (v != gitignore::Verdict::none) return v;
   }
   return gitignore::Verdict::none;

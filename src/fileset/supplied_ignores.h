@@ -41,23 +41,29 @@ class SuppliedIgnores {
  private:
   std::map<std::string, gitignore::RuleSet, std::less<>> by_dir_;
 
-  /// One ignore file in force for the entries of a directory, with its
-  /// walk state (`**` rules) for that directory.
-  struct Applicable {
+  /// An ignore file with `**` rules in force for the entries of a
+  /// directory: its walk state must follow every directory entered.
+  struct Walking {
     const gitignore::RuleSet* rules;
-    size_t dir_length;    ///< bytes of the file's directory ("" counts 0)
-    size_t state_offset;  ///< its first state word in the level's states
+    size_t state_offset;  ///< its first state word in the states of every level below its own
   };
-  /// One directory of the current path, the root first.
+  /// One directory of the current path, the root first. The ignore files
+  /// in force are those of this level and the levels above it, each
+  /// named once by its own level, so a deep chain holds no copy of them
+  /// per level.
   struct Level {
     size_t end = 0;  ///< bytes of `current_` that name this directory
     bool excluded = false;
-    std::vector<Applicable> applicable;  ///< shallow to deep
+    const gitignore::RuleSet* rules = nullptr;  ///< this directory's own ignore file
+    size_t state_offset = 0;                    ///< of `rules`, as in `Walking`
+    std::vector<Walking> walking;               ///< shallow to deep
     std::vector<uint64_t> states;
   };
   void enter(std::string_view parent);
   void push_level(std::string_view dir, std::string_view name);
-  gitignore::Verdict verdict(const Level& level, std::string_view path, bool is_dir) const;
+  static void adopt(Level& level, const gitignore::RuleSet& rules);
+  /// The verdict of the ignore files in force at `levels_[depth]`.
+  gitignore::Verdict verdict(size_t depth, std::string_view path, bool is_dir) const;
 
   std::string current_;  ///< the directory of the last path asked about
   std::vector<Level> levels_;

@@ -1,5 +1,6 @@
 #include "ecosystems/env/sources.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -33,31 +34,61 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
                                           const NameFilter& filter, const std::vector<std::string_view>& skipped_dirs) {
   if (dir == ".") dir = {};
   const size_t skip = dir.empty() ? 0 : dir.size() + 1;
-  // Whether each directory below `dir` is the project's own, decided once.
-  std::map<std::string, bool, std::less<>> own_dirs;
   auto is_own_dir = [&](std::string_view sub) {
-    if (const auto it = own_dirs.find(sub); it != own_dirs.end()) return it->second;
-    bool own = true;
     for (std::string_view manifest : kManifests) {
-      if (files.contains(fileset::path_in(sub, manifest))) own = false;
+      if (files.contains(fileset::path_in(sub, manifest))) return false;
     }
-    own_dirs.emplace(std::string(sub), own);
-    return own;
+    return true;
   };
+  // The directories between `dir` and the last file met, each with
+  // whether it and every directory above it are the project's own. The
+  // files below a directory come together in path order, so each directory
+  // is decided once: the next file keeps the levels its directory shares
+  // with the last one and decides only the components it adds.
+  struct Level {
+    size_t end;  ///< the directory is the last file's path up to here
+    bool own;
+  };
+  std::vector<Level> levels;
+  std::string_view last_parent;
   std::vector<std::string> out;
-  for (std::string_view path : files.under(dir)) {
+  const fileset::FileMap& listed = files.files();
+  const std::string prefix = dir.empty() ? std::string() : std::string(dir) + '/';
+  for (auto it = listed.lower_bound(prefix); it != listed.end() && it->first.starts_with(prefix);) {
+    const std::string_view path = it->first;
     const auto [parent, name] = fileset::split_dir_name(path);
-    if (!filter(name)) continue;
-    bool own = true;
-    // Each directory component between `dir` and the file.
-    for (size_t start = skip; own && start < path.size();) {
-      const size_t slash = path.find('/', start);
-      if (slash == std::string_view::npos) break;
-      own = !is_skipped_component(path.substr(start, slash - start), skipped_dirs) &&
-            is_own_dir(path.substr(0, slash));
-      start = slash + 1;
+    const size_t common =
+        static_cast<size_t>(std::mismatch(parent.begin(), parent.end(), last_parent.begin(), last_parent.end()).first -
+                            parent.begin());
+    while (!levels.empty()) {
+      const size_t end = levels.back().end;
+      if (end <= common && (end == parent.size() || parent[end] == '/')) break;
+      levels.pop_back();
     }
-    if (own) out.emplace_back(path);
+    last_parent = parent;
+    bool own = levels.empty() || levels.back().own;
+    for (size_t start = levels.empty() ? skip : levels.back().end + 1; start < parent.size();) {
+      const size_t slash = parent.find('/', start);
+      const size_t end = slash == std::string_view::npos ? parent.size() : slash;
+      own = own && !is_skipped_component(parent.substr(start, end - start), skipped_dirs) &&
+            is_own_dir(parent.substr(0, end));
+      levels.push_back({end, own});
+      start = end + 1;
+    }
+    if (own) {
+      if (filter(name)) out.emplace_back(path);
+      ++it;
+      continue;
+    }
+    // Nothing below the shallowest directory that is not the project's own
+    // is taken, whatever its name, so its whole subtree is passed over: it
+    // ends before the directory's name followed by '0', the byte after '/'.
+    // A chain of nested projects thus costs each project its own files.
+    size_t k = 0;
+    while (levels[k].own) ++k;
+    std::string after(path.substr(0, levels[k].end));
+    after += '0';
+    it = listed.lower_bound(after);
   }
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace tessan::ecosystems::node {
 namespace {
@@ -11,15 +13,52 @@ std::string_view parent_of(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-/// The nearest project directory at or above `dir`.
-std::optional<std::string_view> owner_of(std::string_view dir, const boundary::ProjectDirectorySet& projects) {
-  while (true) {
-    auto found = projects.find(dir);
-    if (found != projects.end()) return std::string_view(*found);
-    if (dir.empty()) return std::nullopt;
-    dir = parent_of(dir);
+/// The nearest project directory at or above each directory asked about.
+/// Directories come in path order, so the next one keeps the components it
+/// shares with the last and looks up only those it adds: a deep chain
+/// costs each directory one lookup, not one per ancestor.
+class Owners {
+ public:
+  explicit Owners(const boundary::ProjectDirectorySet& projects) : projects_(projects) {}
+
+  std::optional<std::string_view> of(std::string_view dir) {
+    if (levels_.empty()) levels_.push_back({0, lookup(std::string_view())});
+    const size_t common =
+        static_cast<size_t>(std::mismatch(dir.begin(), dir.end(), last_.begin(), last_.end()).first - dir.begin());
+    // A level survives when its directory is a whole-component prefix of
+    // `dir`; the root always does.
+    while (levels_.size() > 1) {
+      const size_t end = levels_.back().end;
+      if (end <= common && (end == dir.size() || dir[end] == '/')) break;
+      levels_.pop_back();
+    }
+    last_ = dir;
+    for (size_t start = levels_.back().end; start < dir.size();) {
+      if (start > 0) ++start;  // past the `/`
+      const size_t slash = dir.find('/', start);
+      const size_t end = slash == std::string_view::npos ? dir.size() : slash;
+      const std::optional<std::string_view> own = lookup(dir.substr(0, end));
+      levels_.push_back({end, own ? own : levels_.back().owner});
+      start = end;
+    }
+    return levels_.back().owner;
   }
-}
+
+ private:
+  struct Level {
+    size_t end;  ///< the directory is the last one asked about up to here
+    std::optional<std::string_view> owner;
+  };
+  std::optional<std::string_view> lookup(std::string_view dir) const {
+    const auto found = projects_.find(dir);
+    if (found == projects_.end()) return std::nullopt;
+    return std::string_view(*found);
+  }
+
+  const boundary::ProjectDirectorySet& projects_;
+  std::string_view last_;  ///< views a key of the file map, stable while it lives
+  std::vector<Level> levels_;
+};
 
 /// The paths below `dir` ("" for the root) run from "dir/" up to, and not
 /// including, "dir0": '0' follows '/' in byte order.
@@ -41,6 +80,7 @@ OwnedFiles own(const fileset::FileSet& files, const boundary::ProjectDirectorySe
     return it != wanted->end() && it->starts_with(start);
   };
   const fileset::FileMap& map = files.files();
+  Owners owners(projects);
   // Paths come in order, so the files of one directory are neighbours and
   // share one lookup.
   std::string_view last_dir;
@@ -51,7 +91,7 @@ OwnedFiles own(const fileset::FileSet& files, const boundary::ProjectDirectorySe
     std::string_view path = it->first;
     std::string_view dir = parent_of(path);
     if (!have_last || dir != last_dir) {
-      last_owner_dir = owner_of(dir, projects);
+      last_owner_dir = owners.of(dir);
       last_owner = last_owner_dir && is_wanted(*last_owner_dir) ? &owned[std::string(*last_owner_dir)] : nullptr;
       last_dir = dir;
       have_last = true;

@@ -17,6 +17,13 @@
 
 namespace tessan::testing {
 
+/// A file set that lists `paths` (one byte each) and reads none of them.
+inline std::unique_ptr<fileset::FileSet> listing_of(const std::vector<std::string>& paths) {
+  fileset::FileMap files;
+  for (const auto& p : paths) files.emplace(p, 1);
+  return fileset::FileSet::disk("/nonexistent", std::move(files), {}, false, false);
+}
+
 class MemorySource : public fileset::VirtualSource {
  public:
   explicit MemorySource(std::map<std::string, std::optional<std::string>, std::less<>> contents)
