@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "diag/diagnostics.h"
@@ -44,20 +45,44 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
     own_dirs.emplace(std::string(sub), own);
     return own;
   };
-  std::vector<std::string> out;
-  for (std::string_view path : files.under(dir)) {
-    const auto [parent, name] = fileset::split_dir_name(path);
-    if (!filter(name)) continue;
-    bool own = true;
-    // Each directory component between `dir` and the file.
-    for (size_t start = skip; own && start < path.size();) {
+  // The length of the first directory of `path` (counted from the start of
+  // the path) whose files are not the project's own, or npos when all are.
+  auto excluded_prefix = [&](std::string_view path) {
+    for (size_t start = skip; start < path.size();) {
       const size_t slash = path.find('/', start);
       if (slash == std::string_view::npos) break;
-      own = !is_skipped_component(path.substr(start, slash - start), skipped_dirs) &&
-            is_own_dir(path.substr(0, slash));
+      if (is_skipped_component(path.substr(start, slash - start), skipped_dirs) ||
+          !is_own_dir(path.substr(0, slash))) {
+        return slash;
+      }
       start = slash + 1;
     }
-    if (own) out.emplace_back(path);
+    return std::string_view::npos;
+  };
+  const fileset::FileMap& map = files.files();
+  const std::string prefix = dir.empty() ? std::string() : std::string(dir) + '/';
+  std::vector<std::string> out;
+  // Files come in path order, so those of one directory mostly follow one
+  // another: the directory last found to be the project's own is not
+  // looked at again, and a directory that is not its own is passed over
+  // with everything below it in one step.
+  std::optional<std::string_view> own_parent;
+  for (auto it = map.lower_bound(prefix); it != map.end() && it->first.starts_with(prefix);) {
+    const std::string_view path = it->first;
+    const auto [parent, name] = fileset::split_dir_name(path);
+    if (parent != own_parent) {
+      if (const size_t end = excluded_prefix(path); end != std::string_view::npos) {
+        // Every path beginning with "<excluded>/" sorts before "<excluded>0",
+        // '0' being the byte after '/', and every other path after it.
+        std::string past(path.substr(0, end));
+        past += '0';
+        it = map.lower_bound(past);
+        continue;
+      }
+      own_parent = parent;
+    }
+    if (filter(name)) out.emplace_back(path);
+    ++it;
   }
   return out;
 }
