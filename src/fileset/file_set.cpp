@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "fileset/disk_read.h"
+#include "fileset/paths.h"
 #include "fileset/virtual_source.h"
 #include "lib/text/utf8.h"
 
@@ -99,18 +101,19 @@ std::vector<std::string_view> FileSet::under(std::string_view dir) const {
   return out;
 }
 
-std::vector<std::string> FileSet::dirs_with(std::string_view name) const {
-  std::vector<std::string> out;
+std::vector<std::string> FileSet::dirs_with(std::string_view name) const { return std::move(dirs_with_each({name})[0]); }
+
+std::vector<std::vector<std::string>> FileSet::dirs_with_each(const std::vector<std::string_view>& names) const {
+  std::vector<std::vector<std::string>> out(names.size());
   for (const auto& [path, size] : files_) {
-    // The last byte rules out nearly every path before a full comparison.
-    if (!name.empty() && (path.empty() || path.back() != name.back())) continue;
-    if (path == name) {
-      out.emplace_back();
-    } else if (path.size() > name.size() && path.ends_with(name) && path[path.size() - name.size() - 1] == '/') {
-      out.push_back(path.substr(0, path.size() - name.size() - 1));
+    const DirAndName split = split_dir_name(path);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (split.name == names[i]) out[i].emplace_back(split.dir);
     }
   }
-  std::sort(out.begin(), out.end());
+  // Paths in order do not list their directories in order: "a-b/x" comes
+  // before "a/x".
+  for (auto& dirs : out) std::sort(dirs.begin(), dirs.end());
   return out;
 }
 

@@ -76,6 +76,8 @@ class FileSet {
   std::vector<std::string_view> under(std::string_view dir) const;
   /// Directories ("" for the root) holding a file named `name`, sorted.
   std::vector<std::string> dirs_with(std::string_view name) const;
+  /// `dirs_with` of each of `names`, in one pass over the paths.
+  std::vector<std::vector<std::string>> dirs_with_each(const std::vector<std::string_view>& names) const;
 
   // Request protocol; every one of these is a no-op (or empty) on disk.
   bool is_pending(std::string_view path) const;

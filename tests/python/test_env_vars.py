@@ -289,6 +289,32 @@ def test_modules_outside_the_application_are_not_read():
     assert list(python_env("x = 1\n", extra=extra)) == ["OWN"]
 
 
+def test_directories_sorting_next_to_a_passed_over_one_are_read():
+    # Names with '-', '.', '0' or '_' after "tools" sort around "tools/...",
+    # so leaving out the nested project must not take its neighbours along.
+    module = 'import os\nos.environ["{}"]\n'
+    extra = {
+        "tools/pyproject.toml": "[project]\nname='sub'\n",
+        "tools/x.py": module.format("NESTED"),
+        "tools/deep/y.py": module.format("NESTED_DEEP"),
+        "tools-a/x.py": module.format("DASH"),
+        "tools.b/x.py": module.format("DOT"),
+        "tools0/x.py": module.format("ZERO"),
+        "tools_c/x.py": module.format("UNDERSCORE"),
+        "app/tests/t.py": module.format("TEST_DIR"),
+        "app/tests.py": module.format("TESTS_MODULE"),
+        "app/tests0.py": module.format("TESTS_ZERO"),
+        "app/sub/s.py": module.format("SUB"),
+        "app/sub/api/pyproject.toml": "[project]\nname='api'\n",
+        "app/sub/api/a.py": module.format("API"),
+        "app/sub/t.py": module.format("SUB_AFTER"),
+        "app/z.py": module.format("BACK_UP"),
+    }
+    assert sorted(python_env("x = 1\n", extra=extra)) == [
+        "BACK_UP", "DASH", "DOT", "SUB", "SUB_AFTER", "TESTS_MODULE", "TESTS_ZERO", "UNDERSCORE", "ZERO",
+    ]
+
+
 # --- example environment files ---------------------------------------------
 
 EXAMPLE = (

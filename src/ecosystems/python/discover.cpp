@@ -32,11 +32,13 @@ bool claimed_by_pyproject(std::string_view dir, const std::set<std::string, std:
 /// directories below it, except that the root's pyproject claims nothing:
 /// a requirements file in `services/api` is a project of its own.
 std::set<std::string, std::less<>> project_dirs(const fileset::FileSet& files) {
-  const std::vector<std::string> with_pyproject = files.dirs_with("pyproject.toml");
-  const std::set<std::string, std::less<>> pyproject_dirs(with_pyproject.begin(), with_pyproject.end());
+  const std::vector<std::string_view> names = {"pyproject.toml", "requirements.txt", "Pipfile", "setup.py"};
+  std::vector<std::vector<std::string>> with = files.dirs_with_each(names);
+  const std::set<std::string, std::less<>> pyproject_dirs(with[0].begin(), with[0].end());
   std::set<std::string, std::less<>> dirs = pyproject_dirs;
-  for (std::string_view manifest : {"requirements.txt", "Pipfile", "setup.py"}) {
-    for (auto& dir : files.dirs_with(manifest)) {
+  for (size_t m = 1; m < names.size(); ++m) {
+    const std::string_view manifest = names[m];
+    for (auto& dir : with[m]) {
       if (claimed_by_pyproject(dir, pyproject_dirs)) continue;
       if (manifest == "setup.py" && !manifest::is_setup_script(files, dir)) continue;
       dirs.insert(std::move(dir));

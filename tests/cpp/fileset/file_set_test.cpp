@@ -132,6 +132,14 @@ TEST(Listing, DirsWithSortsAndNamesTheRootEmpty) {
   EXPECT_EQ(set->dirs_with("package.json"), (std::vector<std::string>{"", "apps/api", "web"}));
 }
 
+TEST(Listing, DirsWithEachKeepsTheNamesApart) {
+  // "a-b/" sorts before "a/" among paths, after it among directories.
+  const auto set = listing({{"a-b/setup.py", 1}, {"a/setup.py", 1}, {"a/my_setup.py", 1}, {"setup.py", 1},
+                            {"b/Pipfile", 1}, {"b/Pipfile.lock", 1}, {"c/setup.py/Pipfile", 1}});
+  EXPECT_EQ(set->dirs_with_each({"setup.py", "Pipfile", "pyproject.toml"}),
+            (std::vector<std::vector<std::string>>{{"", "a", "a-b"}, {"b", "c/setup.py"}, {}}));
+}
+
 TEST(Listing, DiskSetHasNoRequestProtocol) {
   const auto set = listing({{"a.py", 1}});
   set->allow_script("a.py");

@@ -238,6 +238,11 @@ class Reader {
 }  // namespace
 
 void find_reads(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out) {
+  // Every read found names `env` in the text itself (`process.env`,
+  // `import.meta.env`, SvelteKit's `$env/...` modules and their `env`
+  // object; strings with escapes are not taken): most source files never
+  // spell it and need no tokens.
+  if (text.find("env") == std::string_view::npos) return;
   Reader(text, path, out).run();
 }
 
