@@ -1,7 +1,11 @@
 #include "scan/driver.h"
 
+#include <set>
+#include <string_view>
+
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/applications.h"
+#include "ecosystems/assembly/node_merge.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/node/env/node_env.h"
 #include "ecosystems/python/discover.h"
@@ -76,13 +80,17 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
 
   std::vector<ecosystems::python::Project> projects;
   if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint);
-  // After Python discovery, which may let the set request hinted scripts.
+  // Variables are searched only in packages that reach an application: one
+  // of their own, or the Python project of their directory. Reading every
+  // library's sources would cost a monorepo most of its files. Such a
+  // package lets an inventory's caller upload the scripts its hints name,
+  // so that its variables are seen as on disk.
+  std::set<std::string_view> project_dirs;
+  for (const auto& project : projects) project_dirs.insert(project.dir);
   for (auto& package : node.packages) {
-    // A package that may deploy lets an inventory's caller upload the
-    // scripts its hints name, so that its variables are seen as on disk.
-    const bool may_deploy = !package.signals.empty() || !package.fallback.empty();
-    if (may_deploy && files.is_virtual()) files.enable_script_discovery();
-    auto env = ecosystems::node::env::package_env_vars(files, package.dir, may_deploy);
+    if (!ecosystems::assembly::makes_application(package) && !project_dirs.contains(package.dir)) continue;
+    if (files.is_virtual()) files.enable_script_discovery();
+    auto env = ecosystems::node::env::package_env_vars(files, package.dir);
     package.env_vars = std::move(env.reads);
     package.env_diagnostics = std::move(env.diagnostics);
   }

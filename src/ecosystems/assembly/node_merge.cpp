@@ -178,6 +178,10 @@ void notice_left_out(const RawNodePackage& package, const std::set<std::string_v
 
 }  // namespace
 
+bool makes_application(const RawNodePackage& package) {
+  return std::any_of(package.signals.begin(), package.signals.end(), leads) || stands_alone(package);
+}
+
 void merge_node_applications(std::vector<Application>& applications, const node::RawNodeDiscovery& node_discovery,
                              std::vector<model::Diagnostic>* notes) {
   ApplicationIndex index;

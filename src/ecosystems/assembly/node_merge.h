@@ -12,6 +12,10 @@ namespace tessan::ecosystems::assembly {
 /// (initially the Python applications): merges a package into the
 /// application of its directory or appends a new one. A package left out
 /// that builds or starts adds a notice to `notes`, when given.
+/// Whether the package makes an application of its own: a framework that
+/// leads, a standalone Vite setup or a fallback.
+bool makes_application(const node::RawNodePackage& package);
+
 void merge_node_applications(std::vector<model::Application>& applications,
                              const node::RawNodeDiscovery& node_discovery,
                              std::vector<model::Diagnostic>* notes = nullptr);

@@ -116,9 +116,9 @@ model::Diagnostic SourceBudget::diagnostic(std::string_view dir) const {
 
 void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
-                        std::vector<model::Diagnostic>& diagnostics, bool request_hinted) {
+                        std::vector<model::Diagnostic>& diagnostics) {
   SourceBudget budget;
-  const std::vector<std::string> hinted = request_hinted ? files.hinted_scripts(dir) : std::vector<std::string>{};
+  const std::vector<std::string> hinted = files.hinted_scripts(dir);
   const std::set<std::string_view> requestable(hinted.begin(), hinted.end());
   for (const auto& path : paths) {
     const auto it = files.files().find(path);

@@ -56,11 +56,11 @@ class SourceBudget {
 /// Calls `visit(path, text)` for each file of `paths` that the budget admits
 /// and that reads, taking in an inventory only supplied files and the
 /// caller's hinted scripts of `dir` (which the request rules already let
-/// the set ask for) unless `request_hinted` is false; appends the
-/// cut-short diagnostic when the budget ran out.
+/// the set ask for); appends the cut-short diagnostic when the budget ran
+/// out.
 void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
-                        std::vector<model::Diagnostic>& diagnostics, bool request_hinted = true);
+                        std::vector<model::Diagnostic>& diagnostics);
 
 /// Whether `name` is a usable variable name: not empty, no `=`, no NUL or
 /// other control character (POSIX leaves every other byte to the program).

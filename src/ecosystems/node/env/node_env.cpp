@@ -246,12 +246,12 @@ void find_reads(std::string_view text, const std::string& path, std::vector<mode
   Reader(text, path, out).run();
 }
 
-NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir, bool request_hinted) {
+NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir) {
   NodeEnvScan out;
   const auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs);
   ecosystems::env::read_within_budget(
       files, dir, sources,
-      [&](const std::string& path, const std::string& text) { find_reads(text, path, out.reads); }, out.diagnostics, request_hinted);
+      [&](const std::string& path, const std::string& text) { find_reads(text, path, out.reads); }, out.diagnostics);
   auto examples = ecosystems::env::example_file_vars(files, dir);
   out.reads.insert(out.reads.end(), std::make_move_iterator(examples.begin()), std::make_move_iterator(examples.end()));
   return out;

@@ -32,8 +32,7 @@ void find_reads(std::string_view text, const std::string& path, std::vector<mode
 /// Reads the package's own source files below `dir` ("" or "." for the
 /// root; not in dependencies, build output or test directories, no test or
 /// declaration files) in path order within the per-application budget, and
-/// its example environment files. With `request_hinted` false, an
-/// inventory's hinted scripts are not requested for it.
-NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir, bool request_hinted = true);
+/// its example environment files.
+NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir);
 
 }  // namespace tessan::ecosystems::node::env
