@@ -226,10 +226,22 @@ def scan_and_loop(tree, workdir):
         except (OSError, ValueError):
             # A path that is a file here and a directory there: keep the first.
             continue
-    outcome = request_loop.drive_tree(root, hints=ALL_SCRIPTS)
     scanned = tessan.scan(str(root))
     assert scanned.to_json() == tessan.scan(str(root)).to_json(), "scan is not deterministic"
-    return request_loop.findings(scanned), request_loop.findings(outcome.result)
+    expected = request_loop.findings(scanned)
+    # Without hints the loop must reach scan's applications and diagnostics
+    # on its own. Hints add the scripts they name on top: to the FastAPI
+    # search (which may then find an app, or syntax errors, in a module scan
+    # never opens) and to the variable scan (which reads on disk every
+    # module, and in an inventory only what was uploaded). So the variables
+    # are compared with a loop that hints every script, and all else with a
+    # loop without hints.
+    plain = request_loop.findings(request_loop.drive_tree(root).result)
+    hinted = request_loop.findings(request_loop.drive_tree(root, hints=ALL_SCRIPTS).result)
+    hinted_vars = {app["application_dir"]: app["env_vars"] for app in hinted["applications"]}
+    for app in plain["applications"]:
+        app["env_vars"] = hinted_vars.get(app["application_dir"], app["env_vars"])
+    return expected, plain
 
 
 def without_diagnostics(predicate):

@@ -83,7 +83,7 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
   bool router_seen = false;
   bool search_saw_fastapi = false;
   if (!found) {
-    SearchOutcome search = resolve_project(files, context.dir);
+    SearchOutcome search = resolve_project(files, context.dir, declared);
     search_saw_fastapi = search.fastapi_seen;
     // A disk search of a project that neither declares FastAPI nor has a
     // module importing it learnt nothing about FastAPI: its conventional-file
