@@ -148,8 +148,11 @@ TEST(FastapiDeployTarget, SourcesAndConfidence) {
 TEST(FastapiDeployTarget, InventoryWithoutDependencyRequestsTheConventionalCandidates) {
   // As a disk search opens them: a project whose manifest does not parse,
   // or that has none, still has its app found.
+  // By convention alone: hints (here on, as another project may have turned
+  // them on) add no candidates to a project that does not declare FastAPI.
   const Project bare{{{"main.py", std::nullopt}, {"app.py", std::nullopt}, {"lib/x.py", std::nullopt}}, ""};
-  const auto files = inventory(bare.files);
+  const auto files = inventory(bare.files, {"*.py"});
+  files->enable_script_discovery();
   const DetectorResult result = run(*files, bare);
   EXPECT_TRUE(result.deploy_targets.empty());
   Texts requested;
