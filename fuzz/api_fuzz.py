@@ -14,8 +14,7 @@ and checks:
 - the completed loop gives the same `to_json()` whatever the order of the
   inventory and of the contents;
 - written to disk, the same tree gives `scan` the findings of the completed
-  loop (a difference that goes away when the tree's Python modules are
-  removed is counted as a module gap, and fails only with --strict);
+  loop (without hints; the variables with every script hinted);
 - wrong argument values only ever raise the documented errors.
 
 Every case is reproducible from the seed and its number:
@@ -47,8 +46,6 @@ from support import request_loop  # noqa: E402
 
 ARGUMENT_ERRORS = (TypeError, ValueError, OverflowError)
 ALL_SCRIPTS = {"script_patterns": ["*.py", "*.js", "*.jsx", "*.mjs", "*.cjs", "*.ts", "*.tsx", "*.mts", "*.cts"]}
-# Source files either side may read for entrypoints or variables.
-SOURCE_SUFFIXES = (".py", ".js", ".jsx", ".mjs", ".cjs", ".ts", ".tsx", ".mts", ".cts", ".vue", ".svelte", ".astro")
 MAX_SEED_BYTES = 64 * 1024
 
 # Texts worth splicing into manifests: delimiters of the formats read,
@@ -169,37 +166,17 @@ def check_analyze(rng, tree):
 
 
 def tree_on_disk_is_comparable(tree):
-    # The differences the two functions have by design (see
-    # support/request_loop.assert_matches_scan): re-included files below an
-    # ignored directory, and inline script metadata read by scan alone.
-    for path, data in tree.items():
-        name = path.rsplit("/", 1)[-1]
-        if name == ".gitignore" and b"!" in data:
-            return False
-        if path.endswith(".py") and b"///" in data:
-            return False
-        if any(part in (".git",) for part in path.split("/")):
-            return False
-    return True
+    # The difference the two functions have by design (see
+    # support/request_loop.assert_matches_scan): scan also honours
+    # `.git/info/exclude`.
+    return not any(".git" in path.split("/") for path in tree)
 
 
 def check_scan(rng, tree, workdir):
     if not tree_on_disk_is_comparable(tree):
         return
-    if agreement(*scan_and_loop(tree, workdir)):
-        return
-    # Which modules each side parses is where scan and an inventory caller
-    # still part: scan parses the conventional candidates it finds, the loop
-    # those it asks for and those the hints name. When the same tree without
-    # its modules agrees, the difference is counted as a module gap (a
-    # failure with --strict); otherwise it is a disagreement.
-    without_modules = {path: data for path, data in tree.items() if not path.endswith(SOURCE_SUFFIXES)}
-    if not STATS["strict"] and agreement(*scan_and_loop(without_modules, workdir)):
-        STATS["module gaps"] += 1
-        STATS.setdefault("first gap", sorted(tree))
-        return
-    failing = tree if STATS["strict"] else without_modules
-    raise AssertionError(f"scan and the completed request loop disagree on {sorted(failing)}")
+    if not agreement(*scan_and_loop(tree, workdir)):
+        raise AssertionError(f"scan and the completed request loop disagree on {sorted(tree)}")
 
 
 def agreement(expected, got):
@@ -226,10 +203,22 @@ def scan_and_loop(tree, workdir):
         except (OSError, ValueError):
             # A path that is a file here and a directory there: keep the first.
             continue
-    outcome = request_loop.drive_tree(root, hints=ALL_SCRIPTS)
     scanned = tessan.scan(str(root))
     assert scanned.to_json() == tessan.scan(str(root)).to_json(), "scan is not deterministic"
-    return request_loop.findings(scanned), request_loop.findings(outcome.result)
+    expected = request_loop.findings(scanned)
+    # Without hints the loop must reach scan's applications and diagnostics
+    # on its own. Hints add the scripts they name on top: to the FastAPI
+    # search (which may then find an app, or syntax errors, in a module scan
+    # never opens) and to the variable scan (which reads on disk every
+    # module, and in an inventory only what was uploaded). So the variables
+    # are compared with a loop that hints every script, and all else with a
+    # loop without hints.
+    plain = request_loop.findings(request_loop.drive_tree(root).result)
+    hinted = request_loop.findings(request_loop.drive_tree(root, hints=ALL_SCRIPTS).result)
+    hinted_vars = {app["application_dir"]: app["env_vars"] for app in hinted["applications"]}
+    for app in plain["applications"]:
+        app["env_vars"] = hinted_vars.get(app["application_dir"], app["env_vars"])
+    return expected, plain
 
 
 def without_diagnostics(predicate):
@@ -241,16 +230,11 @@ def without_diagnostics(predicate):
 # Differences between scan and the loop that are known and tracked, each
 # with what it removes from both findings before they are compared again;
 # counted and printed, a failure with --strict. Remove an entry once fixed.
-KNOWN_DIFFERENCES = {
-    # An ignore file that is not UTF-8 or holds an invalid rule is reported
-    # by analyze, not by scan.
-    "unusable ignore file reported by one side only": without_diagnostics(
-        lambda d: d["code"] == "TS801" and (d["path"] or "").rsplit("/", 1)[-1] == ".gitignore"),
-}
+KNOWN_DIFFERENCES = {}
 
 
-# Counts printed at the end; "strict" turns module gaps into failures.
-STATS = {"strict": False, "module gaps": 0}
+# Counts printed at the end; "strict" turns known differences into failures.
+STATS = {"strict": False}
 
 
 WRONG_VALUES = [None, True, 0, -1, 2**64, 1.5, "", "x", "\udc80", b"x", [], [1], ["python", 3], {"a": 1}, object(),
@@ -323,8 +307,7 @@ def main(argv=None):
     parser.add_argument("--case", type=int, help="run only this case of the seed")
     parser.add_argument("--verbose", action="store_true", help="print each case before running it")
     parser.add_argument("--strict", action="store_true",
-                        help="fail when scan and the request loop differ on a tree but agree on it without "
-                             "its Python modules (counted as a module gap otherwise)")
+                        help="fail on the known differences between scan and the request loop too")
     args = parser.parse_args(argv)
     STATS["strict"] = args.strict
 
@@ -344,9 +327,6 @@ def main(argv=None):
             return 1
         total += ran
     print(f"api_fuzz: {total} cases, no failure", flush=True)
-    if STATS["module gaps"]:
-        print(f"api_fuzz: {STATS['module gaps']} module gaps (scan and the loop parsed different modules), "
-              f"first on {STATS['first gap']}", flush=True)
     for name in KNOWN_DIFFERENCES:
         if STATS.get(name):
             print(f"api_fuzz: {STATS[name]} known differences: {name}", flush=True)

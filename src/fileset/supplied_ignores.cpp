@@ -5,7 +5,6 @@
 #include "fileset/ignore_file_problem.h"
 #include "fileset/inventory_source.h"
 #include "fileset/request_kind.h"
-#include "lib/text/utf8.h"
 
 namespace tessan::fileset {
 
@@ -49,19 +48,12 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
       incomplete = true;
       continue;
     }
-    if (!text::is_valid_utf8(fetched.bytes)) {
-      issues.push_back({path, "ignore file is not valid UTF-8"});
-      incomplete = true;
-      continue;
-    }
+    // Applied as the disk walk and git apply it: byte for byte, whatever
+    // the encoding, and a line that is not a valid pattern is left out
+    // silently while the other lines hold.
     const size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    std::vector<gitignore::LineError> errors;
-    gitignore::RuleSet rules = gitignore::RuleSet::from_text(dir.empty() ? "." : dir, fetched.bytes, &errors);
-    for (const gitignore::LineError& e : errors) {
-      issues.push_back({path, "invalid ignore rule on line " + std::to_string(e.line) + ": " + e.message});
-      incomplete = true;
-    }
+    gitignore::RuleSet rules = gitignore::RuleSet::from_text(dir.empty() ? "." : dir, fetched.bytes);
     out.by_dir_.emplace(std::move(dir), std::move(rules));
   }
   return out;

@@ -142,7 +142,6 @@ def test_spent_max_files_budget_is_reported_and_the_result_partial(files, suppli
 @pytest.mark.parametrize(
     "ignore_bytes, kwargs, message",
     [
-        (b"pyproject.toml\n\xff\n", {}, "ignore file is not valid UTF-8"),
         (None, {}, "ignore file was declared unavailable"),
         (b"pyproject.toml\n" + b"#" * 100, {"max_file_bytes": 64}, "ignore file is larger than 64 bytes"),
     ],
@@ -157,12 +156,20 @@ def test_supplied_ignore_file_problems_become_ts801_and_keep_paths_visible(ignor
     assert "TS102" in codes(result)  # pyproject.toml stayed visible and was read
 
 
-def test_invalid_ignore_line_is_reported_with_its_number_and_the_rest_applies():
+@pytest.mark.parametrize(
+    "ignore_bytes",
+    [b"# c\n[x\nb/\n", b"\xff\xfe\nb/\n", b"caf\xe9\r\nb/", b"\xef\xbb\xbf[[[[\n]]]]\nb/\n"],
+    ids=["unclosed-class", "not-utf8", "latin1-crlf", "bom-and-brackets"],
+)
+def test_ignore_file_applies_its_valid_lines_silently_as_git_does(ignore_bytes):
+    # git applies an ignore file byte for byte and drops a line that is no
+    # valid pattern without a word; the disk walk does the same.
     files = entries(".gitignore", "a/package.json", "b/package.json")
-    result = tessan.analyze(files, {".gitignore": b"# c\n[x\nb/\n"})
-    ts801 = [d.message for d in result.diagnostics if d.code == "TS801"]
-    assert ts801 == ["filesystem entry was omitted: invalid ignore rule on line 2: unclosed character class; missing ']'"]
+    result = tessan.analyze(files, {".gitignore": ignore_bytes})
     assert [r.path for r in result.file_requests] == ["a/package.json"]
+    result = tessan.analyze(files, {".gitignore": ignore_bytes, "a/package.json": b"{}"})
+    assert (result.status, result.completeness) == ("complete", "complete")
+    assert "TS801" not in codes(result)
 
 
 def test_hint_patterns_are_checked_even_when_unused():

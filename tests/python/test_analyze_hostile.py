@@ -37,9 +37,7 @@ def test_contents_for_paths_not_listed():
 @pytest.mark.parametrize(
     "data, message",
     [
-        (b"\xc0\x80dist/\n", "filesystem entry was omitted: ignore file is not valid UTF-8"),
         (LFS, "filesystem entry was omitted: Git LFS pointer does not contain the file content"),
-        (b"[[[[\n]]]]\n", "filesystem entry was omitted: invalid ignore rule on line 1: unclosed character class; missing ']'"),
     ],
 )
 def test_bad_ignore_files(data, message):

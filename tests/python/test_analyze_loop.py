@@ -110,3 +110,49 @@ def test_concurrent_calls_give_the_serial_results(tmp_path):
     assert parallel == serial * 3
     assert all(len(set(runs)) == 1 for runs in serial)
     assert json.loads(serial[0][0])["applications"]
+
+
+FASTAPI_APP = "from fastapi import FastAPI\napp = FastAPI()\n"
+
+
+@pytest.mark.parametrize(
+    "tree",
+    [
+        # Bytes that are not UTF-8 and a line that is no valid pattern: git
+        # drops that line silently and applies the rest, byte for byte.
+        {".gitignore": b"caf\xe9/\n[unclosed\nsecret/\n", "secret/package.json": VITE_APP, "web/package.json": VITE_APP},
+        {".gitignore": b"\xff\xfe\r\nsecret/\r\n", "secret/package.json": VITE_APP},
+        {"web/.gitignore": b"[[[[\n]]]]\n*.log\n", "web/package.json": VITE_APP, "web/a.log": "x"},
+    ],
+    ids=["invalid-line-and-latin1", "utf16-bom-crlf", "nested-brackets"],
+)
+def test_ignore_files_with_foreign_bytes_or_invalid_lines_apply_alike(tmp_path, tree):
+    write_tree(tmp_path, tree)
+    outcome = request_loop.drive_tree(tmp_path)
+    request_loop.assert_matches_scan(tmp_path, outcome)
+    assert outcome.result.completeness == "complete"
+    assert not [d for d in outcome.result.diagnostics if d.code == "TS801"]
+    requested = {path for batch in outcome.batches for path, _r, _p in batch}
+    assert "secret/package.json" not in requested
+
+
+@pytest.mark.parametrize(
+    "tree, hints",
+    [
+        # A project without a FastAPI dependency, because it has no manifest
+        # or one that does not parse, is searched by convention all the same.
+        ({"main.py": FASTAPI_APP}, None),
+        ({"pyproject.toml": '[project\nname = "x"\ndependencies = ["fastapi"]\n', "app/main.py": FASTAPI_APP}, None),
+        ({"requirements.txt": "uvicorn\n", "api.py": FASTAPI_APP, "app.py": "x = (\n"}, None),
+        # Hinted scripts are uploaded for the variables of any Python
+        # project, not only of one that declares FastAPI.
+        ({"pyproject.toml": '[project\nname = "x"\n', "app/__init__.py": "", "app/main.py": FASTAPI_APP,
+          "app/config.py": "import os\nDB = os.environ['DATABASE_URL']\n"}, ALL_SCRIPTS),
+    ],
+    ids=["no-manifest", "invalid-pyproject", "undeclared-syntax-error", "undeclared-variables"],
+)
+def test_loop_reads_the_modules_scan_reads(tmp_path, tree, hints):
+    write_tree(tmp_path, tree)
+    outcome = request_loop.drive_tree(tmp_path, **({"hints": hints} if hints else {}))
+    request_loop.assert_matches_scan(tmp_path, outcome)
+    assert outcome.result.applications

@@ -229,6 +229,11 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
   project.version_pins = pins.python_version_pins(dir);
   check_pins(project.version_pins, project.requires_python, app_dir, project.diagnostics);
   project.name = project_name(pyproject);
+  // Every Python project is reported with the variables its modules read,
+  // so an inventory's caller may upload the scripts its hints name for it,
+  // whichever framework (if any) the project has and whichever project came
+  // first.
+  if (files.is_virtual()) files.enable_script_discovery();
   env::PythonEnvScan env_scan = env::python_env_vars(files, dir);
   project.env_vars = std::move(env_scan.reads);
   project.diagnostics.insert(project.diagnostics.end(), env_scan.diagnostics.begin(), env_scan.diagnostics.end());

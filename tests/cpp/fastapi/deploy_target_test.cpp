@@ -114,43 +114,52 @@ TEST(FastapiDeployTarget, SourcesAndConfidence) {
        "high"},
   };
   for (const auto& c : cases) {
-    // A disk tree is searched even without a FastAPI dependency; an
-    // inventory with every content supplied reads the same otherwise.
+    // A disk tree and an inventory with every content supplied give the
+    // same answer, with or without a FastAPI dependency.
     const testing::DiskFiles disk(c.setup.files);
     const auto supplied = inventory(c.setup.files);
-    const DetectorResult result = run(c.setup.group.empty() ? disk.files() : *supplied, c.setup);
-    Texts result_codes = codes(result.diagnostics);
-    EXPECT_EQ(result_codes, c.result_codes) << c.label;
-    if (c.confidence.empty()) {
-      EXPECT_TRUE(result.deploy_targets.empty()) << c.label;
-      continue;
+    for (const fileset::FileSet* files : {&disk.files(), static_cast<const fileset::FileSet*>(supplied.get())}) {
+      const std::string label = std::string(c.label) + (files->is_virtual() ? " (inventory)" : " (disk)");
+      const DetectorResult result = run(*files, c.setup);
+      Texts result_codes = codes(result.diagnostics);
+      EXPECT_EQ(result_codes, c.result_codes) << label;
+      if (c.confidence.empty()) {
+        EXPECT_TRUE(result.deploy_targets.empty()) << label;
+        continue;
+      }
+      ASSERT_EQ(result.deploy_targets.size(), 1u) << label;
+      const DeployTarget& target = result.deploy_targets[0];
+      EXPECT_EQ(target.framework, "fastapi");
+      EXPECT_EQ(target.confidence, c.confidence) << label;
+      EXPECT_EQ(codes(target.diagnostics), c.target_codes) << label;
+      std::string got;
+      if (target.entrypoint) {
+        const auto& e = *target.entrypoint;
+        EXPECT_EQ(e.kind, "asgi");
+        EXPECT_EQ(e.as_string, e.module + ":" + e.attribute);
+        got = e.as_string + " " + e.source + (e.is_factory ? " factory" : "");
+      }
+      EXPECT_EQ(got, c.entrypoint) << label;
+      EXPECT_EQ(target.evidence.empty(), !target.entrypoint) << label;
     }
-    ASSERT_EQ(result.deploy_targets.size(), 1u) << c.label;
-    const DeployTarget& target = result.deploy_targets[0];
-    EXPECT_EQ(target.framework, "fastapi");
-    EXPECT_EQ(target.confidence, c.confidence) << c.label;
-    EXPECT_EQ(codes(target.diagnostics), c.target_codes) << c.label;
-    std::string got;
-    if (target.entrypoint) {
-      const auto& e = *target.entrypoint;
-      EXPECT_EQ(e.kind, "asgi");
-      EXPECT_EQ(e.as_string, e.module + ":" + e.attribute);
-      got = e.as_string + " " + e.source + (e.is_factory ? " factory" : "");
-    }
-    EXPECT_EQ(got, c.entrypoint) << c.label;
-    EXPECT_EQ(target.evidence.empty(), !target.entrypoint) << c.label;
   }
 }
 
-TEST(FastapiDeployTarget, InventoryWithoutDependencyIsSearchedOnlyForANamedEntrypoint) {
-  const Project bare{{{"main.py", kApp}}, ""};
+TEST(FastapiDeployTarget, InventoryWithoutDependencyRequestsTheConventionalCandidates) {
+  // As a disk search opens them: a project whose manifest does not parse,
+  // or that has none, still has its app found.
+  // By convention alone: hints (here on, as another project may have turned
+  // them on) add no candidates to a project that does not declare FastAPI.
+  const Project bare{{{"main.py", std::nullopt}, {"app.py", std::nullopt}, {"lib/x.py", std::nullopt}}, ""};
   const auto files = inventory(bare.files, {"*.py"});
+  files->enable_script_discovery();
   const DetectorResult result = run(*files, bare);
   EXPECT_TRUE(result.deploy_targets.empty());
-  EXPECT_TRUE(result.evidence.empty());
+  Texts requested;
+  for (const auto& r : files->requests()) requested.push_back(r.path + "|" + r.reason);
+  EXPECT_EQ(requested, (Texts{"app.py|script discovery hint", "main.py|script discovery hint"}));
 
-  Project named = bare;
-  named.hint = "main:app";
+  const Project named{{{"main.py", kApp}}, "", "main:app"};
   const auto again = inventory(named.files);
   const DetectorResult found = run(*again, named);
   ASSERT_EQ(found.deploy_targets.size(), 1u);

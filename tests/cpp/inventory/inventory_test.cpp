@@ -217,7 +217,6 @@ TEST(SuppliedIgnores, UnusableFilesBecomeIssuesAndLeaveTheirPathsVisible) {
   };
   const std::string lfs = "version https://git-lfs.github.com/spec/v1\noid sha256:abc\nsize 12\n";
   const Case cases[] = {
-      {"not_utf8", std::string("*.log\n\xff\n"), 7, {"ignore file is not valid UTF-8"}},
       {"lfs_pointer", lfs, lfs.size(), {"Git LFS pointer does not contain the file content"}},
       {"unavailable", std::nullopt, 5, {"ignore file was declared unavailable"}},
       {"listed_too_large", std::string("*.log\n"), 5000, {"ignore file is larger than 3000 bytes"}},
@@ -240,14 +239,15 @@ TEST(SuppliedIgnores, UnusableFilesBecomeIssuesAndLeaveTheirPathsVisible) {
   }
 }
 
-TEST(SuppliedIgnores, RejectedLinesAreNumberedAndTheOthersStayInForce) {
+// As git and the disk walk: bytes that are not UTF-8 and lines that are no
+// valid pattern leave the other lines in force, without an issue.
+TEST(SuppliedIgnores, RejectedLinesAndForeignBytesLeaveTheOthersInForceSilently) {
   Inventory inv;
   inv.file(".gitignore").file("a.log").file("b.tmp").file("c.py");
-  inv.with(".gitignore", "*.log\r\n[abc\n*.tmp");
+  inv.with(".gitignore", "*.log\r\n[abc\n\xff\xfe\n*.tmp");
   const auto fs = inv.set();
-  ASSERT_EQ(fs->issues().size(), 1u);
-  EXPECT_EQ(fs->issues()[0].message, "invalid ignore rule on line 2: unclosed character class; missing ']'");
-  EXPECT_TRUE(fs->incomplete());
+  EXPECT_TRUE(fs->issues().empty());
+  EXPECT_FALSE(fs->incomplete());
   EXPECT_EQ(paths_of(*fs), (std::vector<std::string>{".gitignore", "c.py"}));
 }
 

@@ -10,10 +10,14 @@ contents until `status` is "complete".
     outcome = drive_tree(path)              # list the tree, run the loop
     assert_matches_scan(path, outcome)      # same findings as scan(path)
 
-No hints are needed to reach `scan`'s findings: the module requests every
-script it would read on disk (entrypoint candidates, files checked for
-inline script metadata). `hints={"script_patterns": [...]}` passed through
-to `analyze` adds the matching scripts on top.
+No hints are needed to reach `scan`'s applications and diagnostics: the
+module requests every script it would read on disk for them (entrypoint
+candidates, of projects with or without a FastAPI dependency, and files
+checked for inline script metadata). `hints={"script_patterns": [...]}`
+passed through to `analyze` adds the matching scripts on top: to the
+variables read (`scan` reads every module of a project) and to the FastAPI
+search of a project that declares FastAPI (which may then find an app in a
+module `scan` never opens).
 
 `drive` checks the protocol on every call: at most one priority class per
 answer, batches within their caps, no request for a path already answered,

@@ -55,9 +55,9 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
   // An inventory's caller uploads the scripts the search needs only once
   // discovery is on, so it goes on before anything is read.
   if (declared && files.is_virtual()) files.enable_script_discovery();
-  // Without a FastAPI dependency an inventory is searched only when an
-  // entrypoint is named; a disk tree is searched all the same.
-  if (!declared && files.is_virtual() && !context.entrypoint && !configured) return;
+  // Without a FastAPI dependency the project is searched all the same, on
+  // disk as in an inventory: the search allows each file it reads, so a
+  // caller uploads the same candidates a disk search opens.
 
   std::optional<Resolution> found;
   // Without a FastAPI dependency, why a name did not validate as a FastAPI
@@ -83,7 +83,7 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
   bool router_seen = false;
   bool search_saw_fastapi = false;
   if (!found) {
-    SearchOutcome search = resolve_project(files, context.dir);
+    SearchOutcome search = resolve_project(files, context.dir, declared);
     search_saw_fastapi = search.fastapi_seen;
     // A disk search of a project that neither declares FastAPI nor has a
     // module importing it learnt nothing about FastAPI: its conventional-file

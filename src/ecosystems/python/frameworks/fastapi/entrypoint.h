@@ -62,7 +62,11 @@ using modules::module_files;
 using modules::ModuleFile;
 
 /// Searches the project in `dir` ("" for the scan root) for its app.
-SearchOutcome resolve_project(const fileset::FileSet& files, std::string_view dir);
+/// The caller's hinted scripts are searched last, and only with `hinted`:
+/// a project that does not declare FastAPI is searched by convention alone,
+/// so its answer does not depend on whether another project turned script
+/// discovery on first.
+SearchOutcome resolve_project(const fileset::FileSet& files, std::string_view dir, bool hinted = true);
 
 /// Checks an explicit entrypoint `module:attribute` of the project in `dir`.
 /// `source` is "hint" or "tool-fastapi". Returns the resolution, or the

@@ -23,7 +23,8 @@ constexpr std::string_view kConventionDetail =
 
 class Search {
  public:
-  Search(const fileset::FileSet& files, std::string_view dir) : files_(files), dir_(dir) {}
+  Search(const fileset::FileSet& files, std::string_view dir, bool use_hints)
+      : files_(files), dir_(dir), use_hints_(use_hints) {}
 
   /// Reads and analyses one candidate (relative to the project); nothing
   /// when it is not listed or does not read. Its syntax errors and flags
@@ -96,7 +97,9 @@ class Search {
         for (std::string_view file : kPackageFiles) candidates.push_back(package + "/" + std::string(file));
       }
     }
-    for (auto& script : hinted()) candidates.push_back(std::move(script));
+    if (use_hints_) {
+      for (auto& script : hinted()) candidates.push_back(std::move(script));
+    }
 
     std::set<std::string, std::less<>> tried;
     for (const auto& candidate : candidates) {
@@ -109,11 +112,14 @@ class Search {
  private:
   const fileset::FileSet& files_;
   std::string_view dir_;
+  bool use_hints_;
   SearchOutcome outcome_;
 };
 
 }  // namespace
 
-SearchOutcome resolve_project(const fileset::FileSet& files, std::string_view dir) { return Search(files, dir).run(); }
+SearchOutcome resolve_project(const fileset::FileSet& files, std::string_view dir, bool hinted) {
+  return Search(files, dir, hinted).run();
+}
 
 }  // namespace tessan::ecosystems::python::frameworks::fastapi
