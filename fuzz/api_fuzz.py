@@ -45,7 +45,8 @@ import tessan  # noqa: E402
 from support import request_loop  # noqa: E402
 
 ARGUMENT_ERRORS = (TypeError, ValueError, OverflowError)
-ALL_SCRIPTS = {"script_patterns": ["*.py", "*.js", "*.jsx", "*.mjs", "*.cjs", "*.ts", "*.tsx", "*.mts", "*.cts"]}
+ALL_SCRIPTS = {"script_patterns": ["*.py", "*.js", "*.jsx", "*.mjs", "*.cjs", "*.ts", "*.tsx", "*.mts", "*.cts",
+                                   "*.vue", "*.svelte", "*.astro"]}
 MAX_SEED_BYTES = 64 * 1024
 
 # Texts worth splicing into manifests: delimiters of the formats read,

@@ -29,8 +29,10 @@ std::string_view basename(std::string_view path) {
 }
 
 bool is_script(std::string_view path) {
-  static constexpr std::array<std::string_view, 10> kExtensions = {"py", "pyw", "js",  "jsx", "mjs",
-                                                                    "cjs", "ts",  "tsx", "mts", "cts"};
+  // Single-file components hold script too: they are read for the
+  // variables their code reads, so a caller's hints may name them.
+  static constexpr std::array<std::string_view, 13> kExtensions = {
+      "py", "pyw", "js", "jsx", "mjs", "cjs", "ts", "tsx", "mts", "cts", "vue", "svelte", "astro"};
   const size_t dot = path.rfind('.');
   const std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
   for (std::string_view e : kExtensions) {

@@ -21,7 +21,8 @@ struct RequestKind {
 RequestKind request_kind(std::string_view path);
 
 /// Whether the path's extension (text after its last `.`) is a Python or
-/// JavaScript/TypeScript source extension.
+/// JavaScript/TypeScript source extension, or that of a single-file
+/// component (`.vue`, `.svelte`, `.astro`).
 bool is_script(std::string_view path);
 
 /// `manage.py`, `setup.py` and `*.config.*` files: scripts that are read as

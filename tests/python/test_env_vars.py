@@ -462,21 +462,23 @@ def test_node_files_outside_the_package_source_are_not_read():
 
 # A library of a workspace deploys nothing: its sources are neither read nor
 # requested, even when the hints would let the caller upload them, while the
-# application beside it is searched and agrees with scan.
+# application beside it is searched (components included) and agrees with
+# scan.
 def test_only_packages_that_reach_an_application_are_searched(tmp_path):
     write_tree(tmp_path, {
         "apps/web/package.json": VITE_PACKAGE,
         "apps/web/index.html": "",
         "apps/web/src/main.ts": "process.env.WEB_URL\n",
+        "apps/web/src/App.vue": "<script setup>\nimport.meta.env.VITE_FROM_VUE\n</script>\n",
         "packages/lib/package.json": '{"name": "lib", "dependencies": {"react": "18"}}',
         "packages/lib/src/index.ts": "process.env.LIB_ONLY\n",
     })
-    outcome = drive_tree(tmp_path, hints={"script_patterns": ["*.ts"]})
+    outcome = drive_tree(tmp_path, hints={"script_patterns": ["*.ts", "*.vue"]})
     requested = {path for batch in outcome.batches for path, _, _ in batch}
-    assert "apps/web/src/main.ts" in requested
+    assert {"apps/web/src/main.ts", "apps/web/src/App.vue"} <= requested
     assert not any(path.startswith("packages/lib/src/") for path in requested)
     [app] = outcome.result.applications
-    assert [v.names for v in app.env_vars] == [["WEB_URL"]]
+    assert [v.names for v in app.env_vars] == [["VITE_FROM_VUE"], ["WEB_URL"]]
     assert_matches_scan(tmp_path, outcome)
 
 
