@@ -122,6 +122,13 @@ const Row* find_row(std::string_view name) {
 }
 
 void detect_row(const Row& row, const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
+  // Most rows name no declared package: that is settled before the
+  // configuration files are looked for.
+  bool declared = false;
+  for_each_word(row.packages, [&](std::string_view package) {
+    declared = declared || direct_dependency_evidence(manifest, package).has_value();
+  });
+  if (!declared) return;
   std::vector<std::string_view> configs = row_configs(row, files);
   if (row.needs_config && configs.empty()) return;
   // Only the rows that can make an application are refined by how the

@@ -10,13 +10,21 @@ namespace {
 // How many language texts the package keeps as its summary evidence.
 constexpr size_t kSummaryEvidence = 32;
 
-bool ends_with_any(std::string_view path, std::initializer_list<std::string_view> suffixes) {
-  for (std::string_view suffix : suffixes) {
-    if (path.size() >= suffix.size() && text::ascii_iequals(path.substr(path.size() - suffix.size()), suffix)) {
-      return true;
-    }
-  }
-  return false;
+/// The language a source file is written in by its last suffix (ASCII case
+/// ignored), or none. Every suffix starts at the path's last dot.
+enum class Source { kNone, kTypeScript, kJavaScript };
+
+Source source_language(std::string_view path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.size() - dot > 4) return Source::kNone;
+  char ext[3] = {};
+  size_t n = path.size() - dot - 1;
+  for (size_t i = 0; i < n; ++i) ext[i] = text::ascii_lower(path[dot + 1 + i]);
+  std::string_view e(ext, n);
+  // Declaration files (.d.ts) are TypeScript through their last suffix.
+  if (e == "ts" || e == "tsx" || e == "mts" || e == "cts") return Source::kTypeScript;
+  if (e == "js" || e == "jsx" || e == "mjs" || e == "cjs") return Source::kJavaScript;
+  return Source::kNone;
 }
 
 /// The texts in byte order without repeats. Own files come in path order
@@ -33,9 +41,9 @@ RawLanguageSignals detect_languages(const PackageManifest& manifest, const Packa
   std::vector<std::string_view> typescript;
   std::vector<std::string_view> javascript;
   for (std::string_view path : files.own_files) {
-    // Declaration files (.d.ts) are TypeScript through their last suffix.
-    if (ends_with_any(path, {".ts", ".tsx", ".mts", ".cts"})) typescript.push_back(path);
-    if (ends_with_any(path, {".js", ".jsx", ".mjs", ".cjs"})) javascript.push_back(path);
+    Source source = source_language(path);
+    if (source == Source::kTypeScript) typescript.push_back(path);
+    if (source == Source::kJavaScript) javascript.push_back(path);
   }
   for (std::string_view path : files.direct_files) {
     std::string_view name = file_name_of(path);
