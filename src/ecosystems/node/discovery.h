@@ -37,9 +37,9 @@ struct RawTechnologySignal {
 };
 
 struct RawLanguageSignals {
+  /// The first texts of the "typescript" signal, then of the "javascript"
+  /// one, at most 32, in byte order; the signals hold them all.
   std::vector<std::string> evidence;
-  std::vector<std::string> typescript;
-  std::vector<std::string> javascript;
   std::optional<std::string> primary;
   bool has_typescript = false;
   bool has_javascript = false;

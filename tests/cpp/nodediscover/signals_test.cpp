@@ -138,11 +138,6 @@ TEST(Languages, OwnFilesConfigsAndTypescriptDependency) {
                       .own = {"app/.jsx", "app/src.ts/notes", "app/src/App.TSX", "app/src/env.d.ts",
                               "app/src/main.mjs", "app/src/x.json", "app/src/x.tsxx", "app/src/y.cts",
                               "app/tool.CJS", "app/typescript"}});
-  EXPECT_EQ(out.languages.typescript,
-            (Texts{"app/src/App.TSX", "app/src/env.d.ts", "app/src/y.cts", "app/tsconfig.json",
-                   "dependency:typescript"}));
-  EXPECT_EQ(out.languages.javascript,
-            (Texts{"app/.jsx", "app/jsconfig.json", "app/src/main.mjs", "app/tool.CJS"}));
   EXPECT_EQ(out.languages.primary, "typescript");
   EXPECT_TRUE(out.languages.has_typescript && out.languages.has_javascript);
   EXPECT_EQ(describe(out.signals),

@@ -27,12 +27,11 @@ Source source_language(std::string_view path) {
   return Source::kNone;
 }
 
-/// The texts in byte order without repeats. Own files come in path order
-/// and make up nearly all of them, so the sort is usually only a check.
-std::vector<std::string> sorted_unique(std::vector<std::string_view>& texts) {
+/// Sorts `texts` in byte order and drops repeats. Own files come in path
+/// order and make up nearly all of them, so the sort is usually only a check.
+void sort_unique(std::vector<std::string_view>& texts) {
   if (!std::is_sorted(texts.begin(), texts.end())) std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-  return {texts.begin(), texts.end()};
 }
 
 }  // namespace
@@ -52,22 +51,22 @@ RawLanguageSignals detect_languages(const PackageManifest& manifest, const Packa
   }
   if (direct_dependency_evidence(manifest, "typescript")) typescript.push_back("dependency:typescript");
 
-  RawLanguageSignals languages;
-  languages.typescript = sorted_unique(typescript);
-  languages.javascript = sorted_unique(javascript);
-  add_signals(map, "typescript", "language", languages.typescript);
-  add_signals(map, "javascript", "language", languages.javascript);
+  sort_unique(typescript);
+  sort_unique(javascript);
+  add_signals(map, "typescript", "language", typescript);
+  add_signals(map, "javascript", "language", javascript);
   // The summary: the first texts of the TypeScript list, then of the
   // JavaScript list, together in byte order.
-  for (const std::vector<std::string>* list : {&languages.typescript, &languages.javascript}) {
-    for (const std::string& t : *list) {
+  RawLanguageSignals languages;
+  for (const std::vector<std::string_view>* list : {&typescript, &javascript}) {
+    for (std::string_view t : *list) {
       if (languages.evidence.size() == kSummaryEvidence) break;
-      languages.evidence.push_back(t);
+      languages.evidence.emplace_back(t);
     }
   }
   std::sort(languages.evidence.begin(), languages.evidence.end());
-  languages.has_typescript = !languages.typescript.empty();
-  languages.has_javascript = !languages.javascript.empty();
+  languages.has_typescript = !typescript.empty();
+  languages.has_javascript = !javascript.empty();
   if (languages.has_typescript) {
     languages.primary = "typescript";
   } else if (languages.has_javascript) {

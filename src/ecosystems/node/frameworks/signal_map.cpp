@@ -23,13 +23,13 @@ void add_signal(SignalMap& map, std::string_view name, std::string_view kind, st
 }
 
 void add_signals(SignalMap& map, std::string_view name, std::string_view kind,
-                 const std::vector<std::string>& evidence) {
+                 const std::vector<std::string_view>& evidence) {
   if (evidence.empty()) return;
   auto found = map.find(name);
   if (found == map.end()) found = map.emplace(std::string(name), SignalEntry{std::string(kind), {}}).first;
   std::set<std::string, std::less<>>& set = found->second.evidence;
   // In byte order each text goes at the end, where the hint points.
-  for (const std::string& text : evidence) set.emplace_hint(set.end(), text);
+  for (std::string_view text : evidence) set.emplace_hint(set.end(), text);
 }
 
 std::optional<std::string> direct_dependency_evidence(const PackageManifest& manifest, std::string_view package) {

@@ -30,7 +30,7 @@ void add_signal(SignalMap& map, std::string_view name, std::string_view kind, st
 /// `add_signal` for each text of `evidence`, which is best given in byte
 /// order; an empty list adds nothing.
 void add_signals(SignalMap& map, std::string_view name, std::string_view kind,
-                 const std::vector<std::string>& evidence);
+                 const std::vector<std::string_view>& evidence);
 
 /// "{group}:{name}@{version}" for the first entry named `package` (ASCII
 /// case ignored) in dependencies, then devDependencies, then
