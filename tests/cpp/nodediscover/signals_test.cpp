@@ -1,7 +1,10 @@
 // Technology signals of one package, from its manifest and file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ecosystems/node/frameworks/collect.h"
+#include "ecosystems/node/frameworks/signal_map.h"
 
 namespace tessan::ecosystems::node::frameworks {
 namespace {
@@ -38,6 +41,34 @@ Texts describe(const std::vector<RawTechnologySignal>& signals) {
     out.push_back(line);
   }
   return out;
+}
+
+TEST(SignalMap, EvidenceInByteOrderWithoutRepeatsHoweverAdded) {
+  using Views = std::vector<std::string_view>;
+  struct Case {
+    const char* what;
+    Texts singles;  ///< added one by one first
+    Views list;     ///< then added together
+  };
+  const Case cases[] = {
+      {"sorted list alone", {}, {"a", "b", "c"}},
+      {"unsorted list with repeats", {}, {"c", "a", "b", "a"}},
+      {"singles out of order and repeated", {"c", "a", "c", "b"}, {}},
+      {"list after singles", {"b", "d"}, {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    SignalMap map;
+    for (const std::string& text : c.singles) add_signal(map, "x", "ui", text);
+    add_signals(map, "x", "framework", c.list);
+    auto signals = classify_technologies(std::move(map));
+    ASSERT_EQ(signals.size(), 1u) << c.what;
+    EXPECT_EQ(signals[0].kind, c.singles.empty() ? "framework" : "ui") << c.what;
+    Texts expected(c.singles.begin(), c.singles.end());
+    expected.insert(expected.end(), c.list.begin(), c.list.end());
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(signals[0].evidence, expected) << c.what;
+  }
 }
 
 TEST(Signals, EveryDependencyRowOfTheTable) {

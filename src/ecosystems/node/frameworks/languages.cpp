@@ -57,14 +57,13 @@ RawLanguageSignals detect_languages(const PackageManifest& manifest, const Packa
   add_signals(map, "javascript", "language", javascript);
   // The summary: the first texts of the TypeScript list, then of the
   // JavaScript list, together in byte order.
+  std::vector<std::string_view> summary(typescript.begin(),
+                                        typescript.begin() + std::min(typescript.size(), kSummaryEvidence));
+  summary.insert(summary.end(), javascript.begin(),
+                 javascript.begin() + std::min(javascript.size(), kSummaryEvidence - summary.size()));
+  std::sort(summary.begin(), summary.end());
   RawLanguageSignals languages;
-  for (const std::vector<std::string_view>* list : {&typescript, &javascript}) {
-    for (std::string_view t : *list) {
-      if (languages.evidence.size() == kSummaryEvidence) break;
-      languages.evidence.emplace_back(t);
-    }
-  }
-  std::sort(languages.evidence.begin(), languages.evidence.end());
+  languages.evidence.assign(summary.begin(), summary.end());
   languages.has_typescript = !typescript.empty();
   languages.has_javascript = !javascript.empty();
   if (languages.has_typescript) {

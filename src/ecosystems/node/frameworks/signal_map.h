@@ -5,7 +5,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,9 @@ namespace tessan::ecosystems::node::frameworks {
 
 struct SignalEntry {
   std::string kind;
-  std::set<std::string, std::less<>> evidence;
+  /// In byte order, without repeats. A sorted vector: most signals have one
+  /// to three texts, and the language signals get theirs already sorted.
+  std::vector<std::string> evidence;
   bool outranked = false;  ///< see `RawTechnologySignal::outranked`
 };
 
