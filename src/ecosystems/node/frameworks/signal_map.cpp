@@ -11,7 +11,7 @@ namespace {
 
 std::optional<std::string> find_in(const StringMap& map, std::string_view group, std::string_view package) {
   for (const auto& [name, version] : map) {
-    if (text::ascii_iequals(name, package)) return std::string(group) + ":" + name + "@" + version;
+    if (name.size() == package.size() && text::ascii_iequals(name, package)) return std::string(group) + ":" + name + "@" + version;
   }
   return std::nullopt;
 }
