@@ -111,5 +111,8 @@ struct RawNodeDiscovery {
 
 /// Finds every package.json and workspace declaration. Never fails.
 RawNodeDiscovery discover(const fileset::FileSet& files);
+/// The same, asking `pins` (an index of `files`, which may serve other
+/// ecosystems of the same scan) for the runtime pins.
+RawNodeDiscovery discover(const fileset::FileSet& files, runtime::PinIndex& pins);
 
 }  // namespace tessan::ecosystems::node
