@@ -37,8 +37,12 @@ void sort_unique(std::vector<std::string_view>& texts) {
 }  // namespace
 
 RawLanguageSignals detect_languages(const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
+  // Most own files of a package are sources of one language or the other.
+  const size_t most = files.own_files.size() + files.direct_files.size() + 1;
   std::vector<std::string_view> typescript;
   std::vector<std::string_view> javascript;
+  typescript.reserve(most);
+  javascript.reserve(most);
   for (std::string_view path : files.own_files) {
     Source source = source_language(path);
     if (source == Source::kTypeScript) typescript.push_back(path);
