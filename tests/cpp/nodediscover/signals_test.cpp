@@ -104,6 +104,9 @@ TEST(Signals, DependencyLookupIgnoresCaseKeepsSpellingAndPrefersDependencies) {
                       .optional_dependencies = {{"vite", "^4"}}});
   EXPECT_EQ(describe(out.signals),
             (Texts{"react/ui: dependencies:React@^18", "vite/build-tool: devDependencies:vite@^5.0.0"}));
+  // Any package of a row, in any group, counts in any case.
+  auto later_word = collect({.optional_dependencies = {{"@VuePress/CLI", "2"}}});
+  EXPECT_EQ(describe(later_word.signals), (Texts{"vuepress/framework: optionalDependencies:@VuePress/CLI@2"}));
 }
 
 TEST(Signals, LookalikePackagesMakeNoSignal) {
