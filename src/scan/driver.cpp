@@ -1,5 +1,6 @@
 #include "scan/driver.h"
 
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -61,9 +62,12 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
     diagnostics.push_back(diag::of("TS802", {budget}));
   }
 
+  // Both ecosystems ask one index for the runtime pins of their directories.
+  std::optional<ecosystems::runtime::PinIndex> pins;
+  if (options.node || options.python) pins.emplace(files);
   ecosystems::node::RawNodeDiscovery node;
   if (options.node) {
-    node = ecosystems::node::discover(files);
+    node = ecosystems::node::discover(files, *pins);
     for (const auto& error : node.errors) diagnostics.push_back(diag::ts203(error.path, error.message));
   }
 
@@ -79,7 +83,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   }
 
   std::vector<ecosystems::python::Project> projects;
-  if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint);
+  if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint, *pins);
   // Variables are searched only in packages that reach an application: one
   // of their own, or the Python project of their directory. Reading every
   // library's sources would cost a monorepo most of its files. Such a

@@ -303,3 +303,19 @@ def test_requirement_line_bounds(tmp_path, content):
     [app] = tessan.scan(str(tmp_path)).applications
     [dep] = app.dependencies[0].declared
     assert (dep.name, dep.specifier) in {("flask", ">=2"), ("flask", "==2.0")}
+
+
+def test_python_and_node_pins_of_one_tree_each_take_their_own_tool_line(tmp_path):
+    # Each nearer .tool-versions names only the other runtime, so each
+    # ecosystem passes it by and takes its line from the root's file.
+    tree = {
+        ".tool-versions": "python 3.12\nnodejs 20.1.0\n",
+        "api/.tool-versions": "nodejs 18\n",
+        "api/pyproject.toml": '[project]\nname = "x"\ndependencies = ["flask"]\n',
+        "api/app.py": FLASK_APP,
+        "web/.tool-versions": "python 3.9\n",
+        "web/package.json": '{"name": "web", "dependencies": {"next": "14"}}',
+    }
+    apps = {app["application_dir"]: app for app in both(tmp_path, tree)["applications"]}
+    assert apps["api"]["python"]["version_pins"] == [{"source": ".tool-versions", "value": "3.12"}]
+    assert apps["web"]["node"]["version_pins"] == [{"source": ".tool-versions", "value": "20.1.0"}]

@@ -174,6 +174,11 @@ void sort_and_dedup_errors(std::vector<RawNodeParseError>& errors) {
 }  // namespace
 
 RawNodeDiscovery discover(const fileset::FileSet& files) {
+  runtime::PinIndex pins(files);
+  return discover(files, pins);
+}
+
+RawNodeDiscovery discover(const fileset::FileSet& files, runtime::PinIndex& pins) {
   RawNodeDiscovery result;
   Survey found = survey(files);
   ManifestMap manifests = read_manifests(files, std::move(found.package_json_dirs), result.errors);
@@ -189,7 +194,6 @@ RawNodeDiscovery discover(const fileset::FileSet& files) {
 
   // One index of each kind serves the whole scan.
   PackageManagerIndex managers(files, manifests);
-  runtime::PinIndex pins(files);
   for (const auto& [dir, manifest] : manifests) {
     result.packages.push_back(build_package(files, dir, manifest, managers, pins, owned));
   }

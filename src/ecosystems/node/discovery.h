@@ -37,9 +37,9 @@ struct RawTechnologySignal {
 };
 
 struct RawLanguageSignals {
+  /// The first texts of the "typescript" signal, then of the "javascript"
+  /// one, at most 32, in byte order; the signals hold them all.
   std::vector<std::string> evidence;
-  std::vector<std::string> typescript;
-  std::vector<std::string> javascript;
   std::optional<std::string> primary;
   bool has_typescript = false;
   bool has_javascript = false;
@@ -111,5 +111,8 @@ struct RawNodeDiscovery {
 
 /// Finds every package.json and workspace declaration. Never fails.
 RawNodeDiscovery discover(const fileset::FileSet& files);
+/// The same, asking `pins` (an index of `files`, which may serve other
+/// ecosystems of the same scan) for the runtime pins.
+RawNodeDiscovery discover(const fileset::FileSet& files, runtime::PinIndex& pins);
 
 }  // namespace tessan::ecosystems::node

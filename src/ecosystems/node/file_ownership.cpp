@@ -91,8 +91,15 @@ OwnedFiles own(const fileset::FileSet& files, const boundary::ProjectDirectorySe
     std::string_view path = it->first;
     std::string_view dir = parent_of(path);
     if (!have_last || dir != last_dir) {
-      last_owner_dir = owners.of(dir);
-      last_owner = last_owner_dir && is_wanted(*last_owner_dir) ? &owned[std::string(*last_owner_dir)] : nullptr;
+      const std::optional<std::string_view> owner_dir = owners.of(dir);
+      // Owners are views of the project set's keys: neighbouring
+      // directories of one project share the answer already found.
+      const bool same_owner = have_last && owner_dir.has_value() == last_owner_dir.has_value() &&
+                              (!owner_dir || owner_dir->data() == last_owner_dir->data());
+      if (!same_owner) {
+        last_owner_dir = owner_dir;
+        last_owner = owner_dir && is_wanted(*owner_dir) ? &owned[std::string(*owner_dir)] : nullptr;
+      }
       last_dir = dir;
       have_last = true;
     }

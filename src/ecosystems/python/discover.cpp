@@ -66,8 +66,14 @@ bool origin_matches(std::string_view origin, std::string_view dir) {
 
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint) {
-  std::vector<Project> projects;
   runtime::PinIndex pins(files);
+  return discover(files, filter, origin, entrypoint, pins);
+}
+
+std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
+                              std::string_view origin, const std::optional<std::string>& entrypoint,
+                              runtime::PinIndex& pins) {
+  std::vector<Project> projects;
   for (const auto& dir : project_dirs(files)) {
     // The entrypoint option names the app of one project: the filtered one,
     // or else the one(s) the scan was started from.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ecosystems/python/project.h"
+#include "ecosystems/runtime/runtime_pins.h"
 #include "fileset/file_set.h"
 
 namespace tessan::ecosystems::python {
@@ -16,6 +17,11 @@ namespace tessan::ecosystems::python {
 /// which project receives `entrypoint`.
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint);
+/// The same, asking `pins` (an index of `files`, which may serve other
+/// ecosystems of the same scan) for the runtime pins.
+std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
+                              std::string_view origin, const std::optional<std::string>& entrypoint,
+                              runtime::PinIndex& pins);
 
 /// Whether the scan origin lies in the project directory `dir` or below it
 /// ("." and "" both stand for the root).

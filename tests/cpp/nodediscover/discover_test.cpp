@@ -173,13 +173,16 @@ TEST(Discover, OwnFilesStopAtNestedProjects) {
   RawNodeDiscovery d = discover(*files);
   ASSERT_EQ(dirs_of(d.packages), (Texts{"web", "web/plugin"}));
   const RawNodePackage& web = d.packages[0];
-  EXPECT_EQ(web.languages.typescript, (Texts{"web/src/main.ts", "web/vite.config.ts"}));
-  EXPECT_EQ(web.languages.javascript, (Texts{"web/src/deep/util.js", "web/src/vite.config.js"}));
+  ASSERT_NE(signal(web, "typescript"), nullptr);
+  ASSERT_NE(signal(web, "javascript"), nullptr);
+  EXPECT_EQ(signal(web, "typescript")->evidence, (Texts{"web/src/main.ts", "web/vite.config.ts"}));
+  EXPECT_EQ(signal(web, "javascript")->evidence, (Texts{"web/src/deep/util.js", "web/src/vite.config.js"}));
   // Only direct files configure the package.
   EXPECT_EQ(web.config_files, (Texts{"web/vite.config.ts"}));
   EXPECT_EQ(web.vite.config_files, (Texts{"web/vite.config.ts"}));
   EXPECT_FALSE(web.vite.standalone);
-  EXPECT_EQ(d.packages[1].languages.javascript, (Texts{"web/plugin/index.js"}));
+  ASSERT_NE(signal(d.packages[1], "javascript"), nullptr);
+  EXPECT_EQ(signal(d.packages[1], "javascript")->evidence, (Texts{"web/plugin/index.js"}));
 }
 
 TEST(Discover, PackagesSortByRecordDirectory) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,24 @@ TEST_P(FileOwnershipTest, NearestProjectAtOrAboveEachFile) {
   EXPECT_EQ(own_files_by_project(*files, c.projects), reference(*files, c.projects));
 }
 
+// Every other project wanted, in set order: owners alternate between wanted
+// and unwanted ones as the paths go by.
+TEST_P(FileOwnershipTest, KeptToTheWantedProjects) {
+  const Case& c = GetParam();
+  const auto files = listing_of(c.paths);
+  std::vector<std::string> wanted;
+  bool take = true;
+  for (const std::string& dir : c.projects) {
+    if (take) wanted.push_back(dir);
+    take = !take;
+  }
+  OwnedFiles expected = reference(*files, c.projects);
+  std::erase_if(expected, [&](const auto& entry) {
+    return !std::binary_search(wanted.begin(), wanted.end(), entry.first);
+  });
+  EXPECT_EQ(own_files_by_project(*files, c.projects, wanted), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trees, FileOwnershipTest,
     ::testing::Values(
@@ -68,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"root_project", {"a/b/f", "a/f", "f", "z/y/f"}, {"", "a/b"}},
         Case{"no_root_project", {"a/b/f", "a/f", "f", "z/y/f"}, {"a/b"}},
         Case{"chain_with_projects_at_some_depths", chain(12), {"d0/d1", "d0/d1/d2/d0/d1", "d0-x"}},
-        Case{"chain_without_projects", chain(8), {}}),
+        Case{"chain_without_projects", chain(8), {}},
+        Case{"owners_alternating",
+             {"a/b/c/f", "a/b/f", "a/c/f", "a/f", "b/c/f", "b/d/f", "c/f"},
+             {"a", "a/b", "a/c", "b", "b/c", "c"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Technology signals of one package, from its manifest and file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ecosystems/node/frameworks/collect.h"
+#include "ecosystems/node/frameworks/signal_map.h"
 
 namespace tessan::ecosystems::node::frameworks {
 namespace {
@@ -40,6 +43,34 @@ Texts describe(const std::vector<RawTechnologySignal>& signals) {
   return out;
 }
 
+TEST(SignalMap, EvidenceInByteOrderWithoutRepeatsHoweverAdded) {
+  using Views = std::vector<std::string_view>;
+  struct Case {
+    const char* what;
+    Texts singles;  ///< added one by one first
+    Views list;     ///< then added together
+  };
+  const Case cases[] = {
+      {"sorted list alone", {}, {"a", "b", "c"}},
+      {"unsorted list with repeats", {}, {"c", "a", "b", "a"}},
+      {"singles out of order and repeated", {"c", "a", "c", "b"}, {}},
+      {"list after singles", {"b", "d"}, {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    SignalMap map;
+    for (const std::string& text : c.singles) add_signal(map, "x", "ui", text);
+    add_signals(map, "x", "framework", c.list);
+    auto signals = classify_technologies(std::move(map));
+    ASSERT_EQ(signals.size(), 1u) << c.what;
+    EXPECT_EQ(signals[0].kind, c.singles.empty() ? "framework" : "ui") << c.what;
+    Texts expected(c.singles.begin(), c.singles.end());
+    expected.insert(expected.end(), c.list.begin(), c.list.end());
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(signals[0].evidence, expected) << c.what;
+  }
+}
+
 TEST(Signals, EveryDependencyRowOfTheTable) {
   auto out = collect({.dependencies = {{"astro", "4"},
                                        {"next", "14"},
@@ -73,6 +104,9 @@ TEST(Signals, DependencyLookupIgnoresCaseKeepsSpellingAndPrefersDependencies) {
                       .optional_dependencies = {{"vite", "^4"}}});
   EXPECT_EQ(describe(out.signals),
             (Texts{"react/ui: dependencies:React@^18", "vite/build-tool: devDependencies:vite@^5.0.0"}));
+  // Any package of a row, in any group, counts in any case.
+  auto later_word = collect({.optional_dependencies = {{"@VuePress/CLI", "2"}}});
+  EXPECT_EQ(describe(later_word.signals), (Texts{"vuepress/framework: optionalDependencies:@VuePress/CLI@2"}));
 }
 
 TEST(Signals, LookalikePackagesMakeNoSignal) {
@@ -133,16 +167,15 @@ TEST(Vite, ConfigFileNames) {
 TEST(Languages, OwnFilesConfigsAndTypescriptDependency) {
   auto out = collect({.dev_dependencies = {{"TypeScript", "^5"}},
                       .direct = {"app/jsconfig.json", "app/tsconfig.json"},
-                      .own = {"app/src/App.TSX", "app/src/env.d.ts", "app/src/main.mjs", "app/src/x.json",
-                              "app/src/y.cts", "app/tool.CJS", "app/typescript"}});
-  EXPECT_EQ(out.languages.typescript,
-            (Texts{"app/src/App.TSX", "app/src/env.d.ts", "app/src/y.cts", "app/tsconfig.json",
-                   "dependency:typescript"}));
-  EXPECT_EQ(out.languages.javascript, (Texts{"app/jsconfig.json", "app/src/main.mjs", "app/tool.CJS"}));
+                      // Only the last suffix counts, whatever its case and
+                      // however short the name before it.
+                      .own = {"app/.jsx", "app/src.ts/notes", "app/src/App.TSX", "app/src/env.d.ts",
+                              "app/src/main.mjs", "app/src/x.json", "app/src/x.tsxx", "app/src/y.cts",
+                              "app/tool.CJS", "app/typescript"}});
   EXPECT_EQ(out.languages.primary, "typescript");
   EXPECT_TRUE(out.languages.has_typescript && out.languages.has_javascript);
   EXPECT_EQ(describe(out.signals),
-            (Texts{"javascript/language: app/jsconfig.json app/src/main.mjs app/tool.CJS",
+            (Texts{"javascript/language: app/.jsx app/jsconfig.json app/src/main.mjs app/tool.CJS",
                    "typescript/language: app/src/App.TSX app/src/env.d.ts app/src/y.cts app/tsconfig.json "
                    "dependency:typescript"}));
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::node::frameworks {
 namespace {
@@ -121,7 +122,36 @@ const Row* find_row(std::string_view name) {
   return nullptr;
 }
 
-void detect_row(const Row& row, const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
+/// The table's packages (all written in lower case) that the manifest
+/// declares in any dependency group, whatever the case of its spelling: one
+/// pass over the manifest rather than one per package of the table.
+std::vector<std::string_view> declared_table_packages(const PackageManifest& manifest) {
+  static const std::set<std::string, std::less<>> table = [] {
+    std::set<std::string, std::less<>> names;
+    for (const Row& row : kRows) for_each_word(row.packages, [&](std::string_view p) { names.emplace(p); });
+    return names;
+  }();
+  std::vector<std::string_view> out;
+  std::string lower;
+  for (const StringMap* group : {&manifest.dependencies, &manifest.dev_dependencies, &manifest.optional_dependencies}) {
+    for (const auto& [name, version] : *group) {
+      lower.assign(name);
+      for (char& c : lower) c = text::ascii_lower(c);
+      if (auto found = table.find(lower); found != table.end()) out.push_back(*found);
+    }
+  }
+  return out;
+}
+
+void detect_row(const Row& row, const PackageManifest& manifest, const PackageFiles& files,
+                const std::vector<std::string_view>& declared, SignalMap& map) {
+  // Most rows name no declared package: that is settled before the
+  // configuration files are looked for.
+  bool any = false;
+  for_each_word(row.packages, [&](std::string_view package) {
+    any = any || std::find(declared.begin(), declared.end(), package) != declared.end();
+  });
+  if (!any) return;
   std::vector<std::string_view> configs = row_configs(row, files);
   if (row.needs_config && configs.empty()) return;
   // Only the rows that can make an application are refined by how the
@@ -149,7 +179,8 @@ void detect_row(const Row& row, const PackageManifest& manifest, const PackageFi
 }  // namespace
 
 void detect(const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
-  for (const Row& row : kRows) detect_row(row, manifest, files, map);
+  const std::vector<std::string_view> declared = declared_table_packages(manifest);
+  for (const Row& row : kRows) detect_row(row, manifest, files, declared, map);
 }
 
 bool is_published(const PackageManifest& manifest) { return !manifest.is_private && manifest.declares_entry; }

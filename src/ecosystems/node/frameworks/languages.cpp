@@ -10,32 +10,43 @@ namespace {
 // How many language texts the package keeps as its summary evidence.
 constexpr size_t kSummaryEvidence = 32;
 
-bool ends_with_any(std::string_view path, std::initializer_list<std::string_view> suffixes) {
-  for (std::string_view suffix : suffixes) {
-    if (path.size() >= suffix.size() && text::ascii_iequals(path.substr(path.size() - suffix.size()), suffix)) {
-      return true;
-    }
-  }
-  return false;
+/// The language a source file is written in by its last suffix (ASCII case
+/// ignored), or none. Every suffix starts at the path's last dot.
+enum class Source { kNone, kTypeScript, kJavaScript };
+
+Source source_language(std::string_view path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.size() - dot > 4) return Source::kNone;
+  char ext[3] = {};
+  size_t n = path.size() - dot - 1;
+  for (size_t i = 0; i < n; ++i) ext[i] = text::ascii_lower(path[dot + 1 + i]);
+  std::string_view e(ext, n);
+  // Declaration files (.d.ts) are TypeScript through their last suffix.
+  if (e == "ts" || e == "tsx" || e == "mts" || e == "cts") return Source::kTypeScript;
+  if (e == "js" || e == "jsx" || e == "mjs" || e == "cjs") return Source::kJavaScript;
+  return Source::kNone;
 }
 
-/// The texts in byte order without repeats. Own files come in path order
-/// and make up nearly all of them, so the sort is usually only a check.
-std::vector<std::string> sorted_unique(std::vector<std::string_view>& texts) {
+/// Sorts `texts` in byte order and drops repeats. Own files come in path
+/// order and make up nearly all of them, so the sort is usually only a check.
+void sort_unique(std::vector<std::string_view>& texts) {
   if (!std::is_sorted(texts.begin(), texts.end())) std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-  return {texts.begin(), texts.end()};
 }
 
 }  // namespace
 
 RawLanguageSignals detect_languages(const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
+  // Most own files of a package are sources of one language or the other.
+  const size_t most = files.own_files.size() + files.direct_files.size() + 1;
   std::vector<std::string_view> typescript;
   std::vector<std::string_view> javascript;
+  typescript.reserve(most);
+  javascript.reserve(most);
   for (std::string_view path : files.own_files) {
-    // Declaration files (.d.ts) are TypeScript through their last suffix.
-    if (ends_with_any(path, {".ts", ".tsx", ".mts", ".cts"})) typescript.push_back(path);
-    if (ends_with_any(path, {".js", ".jsx", ".mjs", ".cjs"})) javascript.push_back(path);
+    Source source = source_language(path);
+    if (source == Source::kTypeScript) typescript.push_back(path);
+    if (source == Source::kJavaScript) javascript.push_back(path);
   }
   for (std::string_view path : files.direct_files) {
     std::string_view name = file_name_of(path);
@@ -44,22 +55,21 @@ RawLanguageSignals detect_languages(const PackageManifest& manifest, const Packa
   }
   if (direct_dependency_evidence(manifest, "typescript")) typescript.push_back("dependency:typescript");
 
-  RawLanguageSignals languages;
-  languages.typescript = sorted_unique(typescript);
-  languages.javascript = sorted_unique(javascript);
-  add_signals(map, "typescript", "language", languages.typescript);
-  add_signals(map, "javascript", "language", languages.javascript);
+  sort_unique(typescript);
+  sort_unique(javascript);
+  add_signals(map, "typescript", "language", typescript);
+  add_signals(map, "javascript", "language", javascript);
   // The summary: the first texts of the TypeScript list, then of the
   // JavaScript list, together in byte order.
-  for (const std::vector<std::string>* list : {&languages.typescript, &languages.javascript}) {
-    for (const std::string& t : *list) {
-      if (languages.evidence.size() == kSummaryEvidence) break;
-      languages.evidence.push_back(t);
-    }
-  }
-  std::sort(languages.evidence.begin(), languages.evidence.end());
-  languages.has_typescript = !languages.typescript.empty();
-  languages.has_javascript = !languages.javascript.empty();
+  std::vector<std::string_view> summary(typescript.begin(),
+                                        typescript.begin() + std::min(typescript.size(), kSummaryEvidence));
+  summary.insert(summary.end(), javascript.begin(),
+                 javascript.begin() + std::min(javascript.size(), kSummaryEvidence - summary.size()));
+  std::sort(summary.begin(), summary.end());
+  RawLanguageSignals languages;
+  languages.evidence.assign(summary.begin(), summary.end());
+  languages.has_typescript = !typescript.empty();
+  languages.has_javascript = !javascript.empty();
   if (languages.has_typescript) {
     languages.primary = "typescript";
   } else if (languages.has_javascript) {

@@ -1,5 +1,7 @@
 #include "ecosystems/node/frameworks/signal_map.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "lib/text/utf8.h"
@@ -9,27 +11,39 @@ namespace {
 
 std::optional<std::string> find_in(const StringMap& map, std::string_view group, std::string_view package) {
   for (const auto& [name, version] : map) {
-    if (text::ascii_iequals(name, package)) return std::string(group) + ":" + name + "@" + version;
+    if (name.size() == package.size() && text::ascii_iequals(name, package)) return std::string(group) + ":" + name + "@" + version;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-void add_signal(SignalMap& map, std::string_view name, std::string_view kind, std::string evidence) {
+namespace {
+
+SignalEntry& entry_of(SignalMap& map, std::string_view name, std::string_view kind) {
   auto found = map.find(name);
   if (found == map.end()) found = map.emplace(std::string(name), SignalEntry{std::string(kind), {}}).first;
-  found->second.evidence.insert(std::move(evidence));
+  return found->second;
+}
+
+}  // namespace
+
+void add_signal(SignalMap& map, std::string_view name, std::string_view kind, std::string evidence) {
+  std::vector<std::string>& texts = entry_of(map, name, kind).evidence;
+  auto at = std::lower_bound(texts.begin(), texts.end(), evidence);
+  if (at == texts.end() || *at != evidence) texts.insert(at, std::move(evidence));
 }
 
 void add_signals(SignalMap& map, std::string_view name, std::string_view kind,
-                 const std::vector<std::string>& evidence) {
+                 const std::vector<std::string_view>& evidence) {
   if (evidence.empty()) return;
-  auto found = map.find(name);
-  if (found == map.end()) found = map.emplace(std::string(name), SignalEntry{std::string(kind), {}}).first;
-  std::set<std::string, std::less<>>& set = found->second.evidence;
-  // In byte order each text goes at the end, where the hint points.
-  for (const std::string& text : evidence) set.emplace_hint(set.end(), text);
+  std::vector<std::string>& texts = entry_of(map, name, kind).evidence;
+  if (texts.empty() && std::adjacent_find(evidence.begin(), evidence.end(), std::greater_equal<>()) == evidence.end()) {
+    // Already in byte order without repeats: taken as they are.
+    texts.assign(evidence.begin(), evidence.end());
+    return;
+  }
+  for (std::string_view text : evidence) add_signal(map, name, kind, std::string(text));
 }
 
 std::optional<std::string> direct_dependency_evidence(const PackageManifest& manifest, std::string_view package) {
@@ -65,13 +79,7 @@ std::vector<RawTechnologySignal> classify_technologies(SignalMap&& map) {
   std::vector<RawTechnologySignal> out;
   out.reserve(map.size());
   for (auto& [name, entry] : map) {
-    RawTechnologySignal signal{name, std::move(entry.kind), {}, entry.outranked};
-    signal.evidence.reserve(entry.evidence.size());
-    // Extracting a node frees its text for moving; the set is dropped after.
-    while (!entry.evidence.empty()) {
-      signal.evidence.push_back(std::move(entry.evidence.extract(entry.evidence.begin()).value()));
-    }
-    out.push_back(std::move(signal));
+    out.push_back(RawTechnologySignal{name, std::move(entry.kind), std::move(entry.evidence), entry.outranked});
   }
   return out;
 }

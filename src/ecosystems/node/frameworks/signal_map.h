@@ -5,7 +5,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,9 @@ namespace tessan::ecosystems::node::frameworks {
 
 struct SignalEntry {
   std::string kind;
-  std::set<std::string, std::less<>> evidence;
+  /// In byte order, without repeats. A sorted vector: most signals have one
+  /// to three texts, and the language signals get theirs already sorted.
+  std::vector<std::string> evidence;
   bool outranked = false;  ///< see `RawTechnologySignal::outranked`
 };
 
@@ -30,7 +31,7 @@ void add_signal(SignalMap& map, std::string_view name, std::string_view kind, st
 /// `add_signal` for each text of `evidence`, which is best given in byte
 /// order; an empty list adds nothing.
 void add_signals(SignalMap& map, std::string_view name, std::string_view kind,
-                 const std::vector<std::string>& evidence);
+                 const std::vector<std::string_view>& evidence);
 
 /// "{group}:{name}@{version}" for the first entry named `package` (ASCII
 /// case ignored) in dependencies, then devDependencies, then
