@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kFramework = "django";
 constexpr std::string_view kDisplay = "Django";
 constexpr std::string_view kVariable = "DJANGO_SETTINGS_MODULE";
-constexpr std::string_view kBoundDetail = "`{}` bound at module level";
+using modules::kBoundDetail;
 /// Module files of a split settings package that may hold the setting.
 constexpr std::string_view kSettingsSiblings[] = {"__init__.py", "base.py", "common.py"};
 

@@ -13,8 +13,7 @@ namespace tessan::ecosystems::python::frameworks::flask {
 namespace {
 
 constexpr std::string_view kFramework = "flask";
-constexpr std::string_view kBoundDetail = "`{}` bound at module level";
-constexpr std::string_view kRunnerUpDetail = "`{}` also bound to a Flask instance";
+using modules::kBoundDetail;
 constexpr std::string_view kFactoryNames[] = {"create_app", "make_app"};
 /// Where the Flask command line looks in the project directory, in order.
 constexpr std::string_view kProjectFiles[] = {"wsgi.py", "app.py"};
@@ -66,7 +65,8 @@ FoundApp found_in(const modules::ModuleAnalysis& analysis, std::string path, std
   for (const auto& other : analysis.apps) {
     if (other == found.attribute) continue;
     found.evidence.push_back(
-        model::Evidence{"runner-up-candidate", found.path, std::nullopt, diag::fill(kRunnerUpDetail, {other})});
+        model::Evidence{"runner-up-candidate", found.path, std::nullopt,
+                        diag::fill(modules::kRunnerUpDetail, {other, "Flask"})});
   }
   return found;
 }

@@ -27,6 +27,12 @@ struct AppClass {
   std::vector<std::string_view> factory_names;  ///< calls of these plain names build an app, wherever they come from
 };
 
+/// Evidence details of every framework's resolver: an application object
+/// (or factory) found bound in a module, and another name of the module
+/// bound to an instance of the framework's class (`AppClass::name`).
+inline constexpr std::string_view kBoundDetail = "`{}` bound at module level";
+inline constexpr std::string_view kRunnerUpDetail = "`{}` also bound to a {} instance";
+
 /// One syntax error of a module: the parser's message and where it lies.
 struct ModuleSyntaxError {
   std::string message;

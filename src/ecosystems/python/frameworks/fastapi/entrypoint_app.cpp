@@ -11,9 +11,8 @@ namespace tessan::ecosystems::python::frameworks::fastapi {
 
 namespace {
 
-constexpr std::string_view kBoundDetail = "`{}` bound at module level";
+using modules::kBoundDetail;
 constexpr std::string_view kReexportDetail = "re-exported from {}";
-constexpr std::string_view kRunnerUpDetail = "`{}` also bound to a FastAPI instance";
 constexpr std::string_view kInitFile = "__init__.py";
 
 /// The chosen attribute of a module and how it was recognised.
@@ -132,7 +131,8 @@ std::optional<Resolution> find_app(const fileset::FileSet& files, std::string_vi
   for (const auto& other : analysis.apps) {
     if (other == resolution.attribute) continue;
     resolution.evidence.push_back(
-        model::Evidence{"runner-up-candidate", resolution.path, std::nullopt, diag::fill(kRunnerUpDetail, {other})});
+        model::Evidence{"runner-up-candidate", resolution.path, std::nullopt,
+                        diag::fill(modules::kRunnerUpDetail, {other, "FastAPI"})});
   }
   const std::string as_string = resolution.module + ":" + resolution.attribute;
   if (resolution.is_factory) resolution.diagnostics.push_back(diag::ts112(resolution.path, resolution.attribute));
