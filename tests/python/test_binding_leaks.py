@@ -87,13 +87,18 @@ def test_repeated_calls_do_not_grow_memory(tmp_path):
     gc.collect()
     tracemalloc.start()
     try:
-        before = tracemalloc.get_traced_memory()[0]
-        native_before = native_heap_bytes()
-        for _ in range(ROUNDS):
-            exercise(root)
-        gc.collect()
-        grown = tracemalloc.get_traced_memory()[0] - before
-        native_grown = native_heap_bytes() - native_before
+        # The interpreter keeps a bounded residue (caches, free lists) that
+        # settles at its own pace, sometimes only after several hundred
+        # rounds; a leak grows every window by the same amount. So the growth
+        # counted is the least that one window of rounds added to the last.
+        sizes = []
+        for _ in range(4):
+            for _ in range(ROUNDS):
+                exercise(root)
+            gc.collect()
+            sizes.append((tracemalloc.get_traced_memory()[0], native_heap_bytes()))
+        grown = min(later[0] - earlier[0] for earlier, later in zip(sizes, sizes[1:]))
+        native_grown = min(later[1] - earlier[1] for earlier, later in zip(sizes, sizes[1:]))
     finally:
         tracemalloc.stop()
     # One leaked object per round would be several kilobytes over the rounds.
