@@ -95,8 +95,10 @@ std::vector<std::string_view> FileSet::under(std::string_view dir) const {
   std::string prefix(dir);
   if (!prefix.empty()) prefix += '/';
   std::vector<std::string_view> out;
-  for (auto it = files_.lower_bound(prefix); it != files_.end() && it->first.starts_with(prefix); ++it) {
-    out.push_back(it->first);
+  for (auto it = files_.lower_bound(prefix); it != files_.end(); ++it) {
+    const std::string_view path = files_.path(it.index());
+    if (!path.starts_with(prefix)) break;
+    out.push_back(path);
   }
   return out;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fileset/file_map.h"
 #include "model/records.h"
 
 namespace tessan::fileset {
@@ -29,9 +30,6 @@ struct FileIssue {
   std::string path;
   std::string message;
 };
-
-/// Paths → sizes, ordered byte-wise so that `under` is a range scan.
-using FileMap = std::map<std::string, uint64_t, std::less<>>;
 
 class VirtualSource;  // the state only a caller-supplied set has (virtual_source.h)
 

@@ -83,8 +83,8 @@ std::vector<std::string> InventorySource::hinted_scripts(const FileMap& files, s
   std::set<std::string_view> seen;
   for (const ScriptPattern& pattern : script_patterns_) {
     for (auto it = files.lower_bound(prefix); it != files.end() && it->first.starts_with(prefix); ++it) {
-      const std::string& path = it->first;
-      if (is_script(path) && pattern.matches(path) && seen.insert(path).second) out.push_back(path);
+      const std::string_view path = it->first;
+      if (is_script(path) && pattern.matches(path) && seen.insert(path).second) out.emplace_back(path);
     }
   }
   return out;

@@ -17,15 +17,15 @@ void list_directly(const FileSet& files, std::string_view dir, OnFile on_file, O
   std::string skip_to;
   auto it = map.lower_bound(prefix);
   while (it != map.end() && it->first.starts_with(prefix)) {
-    const std::string& path = it->first;
+    const std::string_view path = it->first;
     const size_t slash = path.find('/', prefix.size());
-    if (slash == std::string::npos) {
-      on_file(std::string_view(path));
+    if (slash == std::string_view::npos) {
+      on_file(path);
       ++it;
       continue;
     }
-    on_subdir(std::string_view(path).substr(prefix.size(), slash - prefix.size()));
-    skip_to.assign(path, 0, slash);
+    on_subdir(path.substr(prefix.size(), slash - prefix.size()));
+    skip_to.assign(path.substr(0, slash));
     skip_to += static_cast<char>('/' + 1);
     it = map.lower_bound(skip_to);
   }

@@ -24,7 +24,7 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
     if (!path.ends_with(".gitignore") || basename(path) != ".gitignore") continue;
     if (limits.max_depth && slash_count(path) > *limits.max_depth) continue;
     if (size > limits.max_file_bytes) {
-      issues.push_back({path, ignore_file_too_large(limits.max_file_bytes)});
+      issues.push_back({std::string(path), ignore_file_too_large(limits.max_file_bytes)});
       incomplete = true;
       continue;
     }
@@ -34,17 +34,17 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
       continue;
     }
     if (fetched.supply == VirtualSource::Supply::unavailable) {
-      issues.push_back({path, ignore_file_declared_unavailable()});
+      issues.push_back({std::string(path), ignore_file_declared_unavailable()});
       incomplete = true;
       continue;
     }
     if (fetched.bytes.size() > limits.max_file_bytes) {
-      issues.push_back({path, ignore_file_too_large(limits.max_file_bytes)});
+      issues.push_back({std::string(path), ignore_file_too_large(limits.max_file_bytes)});
       incomplete = true;
       continue;
     }
     if (is_lfs_pointer(fetched.bytes)) {
-      issues.push_back({path, "Git LFS pointer does not contain the file content"});
+      issues.push_back({std::string(path), "Git LFS pointer does not contain the file content"});
       incomplete = true;
       continue;
     }
@@ -52,7 +52,7 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
     // the encoding, and a line that is not a valid pattern is left out
     // silently while the other lines hold.
     const size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    std::string dir(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
     gitignore::RuleSet rules = gitignore::RuleSet::from_text(dir.empty() ? "." : dir, fetched.bytes);
     out.by_dir_.emplace(std::move(dir), std::move(rules));
   }

@@ -44,12 +44,15 @@ std::optional<Refusal> index_inventory(std::vector<InventoryEntry>& entries, Fil
     if (auto error = validate_relative_path(entries[i].path)) return error;
   }
   if (first_duplicate < entries.size()) return "duplicate file inventory path: " + entries[first_duplicate].path;
+  size_t bytes = 0;
+  for (const InventoryEntry& e : entries) bytes += e.is_symlink ? 0 : e.path.size();
+  candidates.reserve(entries.size(), bytes);
   for (size_t i : order) {
     InventoryEntry& e = entries[i];
     if (e.is_symlink) {
       links.emplace_hint(links.end(), std::move(e.path));
     } else {
-      candidates.emplace_hint(candidates.end(), std::move(e.path), e.size);
+      candidates.append(e.path, e.size);
     }
   }
   return std::nullopt;
@@ -110,7 +113,7 @@ bool in_pruned_dir(std::string_view path, size_t start, const FileMap& candidate
 
 /// The candidates that pruning, the ignore files and the depth limit leave
 /// visible. The marker test reads the unfiltered map, so the visible files
-/// are moved out only once every decision is taken. Pruning depends on the
+/// are copied out only once every decision is taken. Pruning depends on the
 /// directory alone, and the files of a directory come together in path
 /// order, so it is decided once per directory.
 FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::optional<uint64_t> max_depth) {
@@ -142,21 +145,8 @@ FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::option
     }
     keep.push_back(!parent_pruned && !ignores.ignored(path));
   }
-  // Whichever side is smaller is moved: the hidden files are erased when
-  // most files stay, else the visible ones are moved to a new map.
-  const size_t kept = static_cast<size_t>(std::count(keep.begin(), keep.end(), true));
-  size_t i = 0;
-  if (kept * 2 >= keep.size()) {
-    for (auto it = candidates.begin(); it != candidates.end(); ++i) it = keep[i] ? std::next(it) : candidates.erase(it);
-    return std::move(candidates);
-  }
-  FileMap files;
-  for (auto it = candidates.begin(); it != candidates.end(); ++i) {
-    const auto next = std::next(it);
-    if (keep[i]) files.insert(files.end(), candidates.extract(it));
-    it = next;
-  }
-  return files;
+  if (std::find(keep.begin(), keep.end(), false) == keep.end()) return std::move(candidates);
+  return candidates.filtered(keep);
 }
 
 }  // namespace

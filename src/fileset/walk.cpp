@@ -106,6 +106,7 @@ struct Subtree {
   bool utf8 = true;
   IgnoreStack ignores;
   size_t issues_before = 0;
+  size_t files_before = 0;
 };
 
 class Walker {
@@ -156,6 +157,7 @@ class Walker {
     drain();
     if (!subtrees.empty() && !stopped()) walk_subtrees(subtrees, threads);
     if (abandoned.load()) return Walker(root_, max_files_, follow_, extra_names_, max_depth_).run(1);
+    files_.sort();
     return FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_,
                          std::exchange(reader_fd_, -1));
   }
@@ -240,25 +242,36 @@ class Walker {
     }  // joins every helper
     if (failure) std::rethrow_exception(failure);
     if (stopped()) return;  // the budget binds: the results are discarded
+    // Each subtree's files and issues go in where the serial walk would
+    // have listed them: after what it had listed when it reached the
+    // subtree.
     std::vector<FileIssue> issues;
-    size_t taken = 0;
+    FileMap files;
+    size_t total = files_.size();
+    for (const auto& result : results) total += result->files_.size();
+    files.reserve(total, 0);
+    size_t issues_taken = 0;
+    size_t files_taken = 0;
     for (size_t i = 0; i < subtrees.size(); ++i) {
       const size_t before = subtrees[i].issues_before;
-      std::move(issues_.begin() + taken, issues_.begin() + before, std::back_inserter(issues));
-      taken = before;
+      std::move(issues_.begin() + issues_taken, issues_.begin() + before, std::back_inserter(issues));
+      issues_taken = before;
+      for (; files_taken < subtrees[i].files_before; ++files_taken) {
+        const auto [path, size] = files_.entry(files_taken);
+        files.append(path, size);
+      }
       Walker& result = *results[i];
       std::move(result.issues_.begin(), result.issues_.end(), std::back_inserter(issues));
-      // A subtree's paths share its prefix, so they sit side by side in the
-      // set: one search for the place, then each goes in just before the
-      // entry that follows it.
-      auto place = result.files_.empty() ? files_.end() : files_.lower_bound(result.files_.begin()->first);
-      while (!result.files_.empty()) {
-        place = std::next(files_.insert(place, result.files_.extract(result.files_.begin())));
-      }
+      files.append(result.files_);
       incomplete_ = incomplete_ || result.incomplete_;
     }
-    std::move(issues_.begin() + taken, issues_.end(), std::back_inserter(issues));
+    std::move(issues_.begin() + issues_taken, issues_.end(), std::back_inserter(issues));
+    for (; files_taken < files_.size(); ++files_taken) {
+      const auto [path, size] = files_.entry(files_taken);
+      files.append(path, size);
+    }
     issues_ = std::move(issues);
+    files_ = std::move(files);
   }
 
   void walk_error(std::string message) { issues_.push_back(FileIssue{root_text_, std::move(message)}); }
@@ -432,7 +445,7 @@ class Walker {
       child.depth = frame.depth + 1;
       child.utf8 = frame.utf8 && text::is_valid_utf8(name);
       if (subtrees_ && child.depth == kSubtreeDepth) {
-        subtrees_->push_back(Subtree{path_, child.depth, child.utf8, ignores_, issues_.size()});
+        subtrees_->push_back(Subtree{path_, child.depth, child.utf8, ignores_, issues_.size(), files_.size()});
         return;
       }
       const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_ ? 0 : O_NOFOLLOW);
@@ -462,8 +475,8 @@ class Walker {
       incomplete_ = true;
     }
     // Walk order is byte order except around names that sort before `/`
-    // ("a-b" and "a"), so the end is nearly always the right hint.
-    files_.emplace_hint(files_.end(), path_, static_cast<uint64_t>(st.st_size));
+    // ("a-b" and "a"): the set is sorted once the walk is over.
+    files_.append(path_, static_cast<uint64_t>(st.st_size));
   }
 
   const std::string& root_;

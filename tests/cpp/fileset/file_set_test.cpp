@@ -37,7 +37,7 @@ TEST_P(DiskReadTest, ReadsOnlyWhatCanBeDelivered) {
   TempTree tree;
   tree.write("f", c.content);
   const auto set = walk_fs(tree.path(), std::nullopt, false, {}, std::nullopt);
-  ASSERT_EQ(set->files().at("f"), c.content.size());
+  ASSERT_EQ(set->files().find("f")->second, c.content.size());
   const auto text = set->read_str("f");
   EXPECT_EQ(text.has_value(), c.readable);
   if (c.readable) {

@@ -17,7 +17,7 @@ using testing::TempTree;
 
 std::vector<std::string> listed(const FileSet& set) {
   std::vector<std::string> out;
-  for (const auto& [path, size] : set.files()) out.push_back(path);
+  for (const auto& [path, size] : set.files()) out.emplace_back(path);
   return out;
 }
 
@@ -142,7 +142,7 @@ TEST(WalkIgnore, FaultyIgnoreFilesApplyWhatTheyCan) {
   tree.write(".gitignore", "*.log\n" + std::string(3 * 1024 * 1024, '#'));
   set = walk(tree);
   EXPECT_EQ(listed(*set), (Paths{".gitignore", "a.log", "x.txt"}));
-  EXPECT_EQ(set->files().at(".gitignore"), 6u + 3 * 1024 * 1024);
+  EXPECT_EQ(set->files().find(".gitignore")->second, 6u + 3 * 1024 * 1024);
   EXPECT_TRUE(set->incomplete());
 }
 
@@ -230,7 +230,7 @@ TEST(WalkLimits, MaxDepth) {
 TEST(WalkLimits, SizesComeFromMetadata) {
   TempTree tree;
   tree.write("a", "12345");
-  EXPECT_EQ(walk(tree)->files().at("a"), 5u);
+  EXPECT_EQ(walk(tree)->files().find("a")->second, 5u);
 }
 
 // ---- root, links, failures -----------------------------------------------
@@ -396,7 +396,7 @@ TEST(WalkFailures, SpecialFilesAreNotListed) {
 // Everything a walk produces, in its order.
 std::string dump(const FileSet& set) {
   std::string out;
-  for (const auto& [path, size] : set.files()) out += path + " " + std::to_string(size) + "\n";
+  for (const auto& [path, size] : set.files()) out += std::string(path) + " " + std::to_string(size) + "\n";
   for (const auto& issue : set.issues()) out += "issue " + issue.path + ": " + issue.message + "\n";
   out += set.truncated() ? "truncated\n" : "";
   out += set.incomplete() ? "incomplete\n" : "";

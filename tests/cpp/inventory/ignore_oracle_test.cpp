@@ -76,7 +76,7 @@ std::set<std::string> inventory_visible(const TreeCase& c) {
   std::set<std::string> out;
   const auto set = std::get<std::unique_ptr<FileSet>>(std::move(built));
   for (const auto& [path, size] : set->files()) {
-    if (!c.ignore_files.count(path)) out.insert(path);
+    if (!c.ignore_files.count(std::string(path))) out.emplace(path);
   }
   return out;
 }
@@ -104,7 +104,7 @@ TEST_P(IgnoreTree, AgreesWithGitCheckIgnoreAndTheDiskWalk) {
   std::set<std::string> walked;
   const auto disk = walk_fs(tree.path(), std::nullopt, false, {}, std::nullopt);
   for (const auto& [path, size] : disk->files()) {
-    if (!c.ignore_files.count(path)) walked.insert(path);
+    if (!c.ignore_files.count(std::string(path))) walked.emplace(path);
   }
   EXPECT_EQ(walked, git_visible);
 }

@@ -45,7 +45,7 @@ struct Inventory {
 
 std::vector<std::string> paths_of(const FileSet& fs) {
   std::vector<std::string> out;
-  for (const auto& [path, size] : fs.files()) out.push_back(path);
+  for (const auto& [path, size] : fs.files()) out.emplace_back(path);
   return out;
 }
 

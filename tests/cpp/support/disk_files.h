@@ -19,9 +19,10 @@ inline std::unique_ptr<fileset::FileSet> disk_files_below(const TempTree& tree, 
   fileset::FileMap sizes;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
     if (entry.is_regular_file()) {
-      sizes.emplace(std::filesystem::relative(entry.path(), base).generic_string(), entry.file_size());
+      sizes.append(std::filesystem::relative(entry.path(), base).generic_string(), entry.file_size());
     }
   }
+  sizes.sort();
   return fileset::FileSet::disk(base.string(), std::move(sizes), {}, false, false);
 }
 
@@ -36,8 +37,9 @@ class DiskFiles {
     for (const auto& [path, text] : files) {
       const std::string& content = content_of(text);
       tree_.write(path, content);
-      sizes.emplace(path, content.size());
+      sizes.append(path, content.size());
     }
+    sizes.sort();
     set_ = fileset::FileSet::disk(tree_.path(), std::move(sizes), {}, false, false);
   }
 

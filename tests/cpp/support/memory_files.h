@@ -17,11 +17,18 @@
 
 namespace tessan::testing {
 
+/// The file map listing `sizes`, a path appearing once.
+inline fileset::FileMap file_map_of(const std::map<std::string, uint64_t>& sizes) {
+  fileset::FileMap files;
+  for (const auto& [path, size] : sizes) files.append(path, size);
+  return files;
+}
+
 /// A file set that lists `paths` (one byte each) and reads none of them.
 inline std::unique_ptr<fileset::FileSet> listing_of(const std::vector<std::string>& paths) {
-  fileset::FileMap files;
-  for (const auto& p : paths) files.emplace(p, 1);
-  return fileset::FileSet::disk("/nonexistent", std::move(files), {}, false, false);
+  std::map<std::string, uint64_t> sizes;
+  for (const auto& p : paths) sizes.emplace(p, 1);
+  return fileset::FileSet::disk("/nonexistent", file_map_of(sizes), {}, false, false);
 }
 
 class MemorySource : public fileset::VirtualSource {
@@ -63,7 +70,7 @@ struct MemoryFile {
 };
 
 inline std::unique_ptr<fileset::FileSet> memory_files(const std::vector<MemoryFile>& entries) {
-  fileset::FileMap files;
+  std::map<std::string, uint64_t> files;
   std::map<std::string, std::optional<std::string>, std::less<>> contents;
   for (const MemoryFile& e : entries) {
     files[e.path] = e.content ? e.content->size() : 0;
@@ -73,7 +80,7 @@ inline std::unique_ptr<fileset::FileSet> memory_files(const std::vector<MemoryFi
       contents[e.path] = std::nullopt;
     }
   }
-  return fileset::FileSet::virtual_set(std::move(files), {}, std::make_unique<MemorySource>(std::move(contents)),
+  return fileset::FileSet::virtual_set(file_map_of(files), {}, std::make_unique<MemorySource>(std::move(contents)),
                                        false);
 }
 
