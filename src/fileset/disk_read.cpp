@@ -58,13 +58,18 @@ std::optional<std::string> read_open_file(int fd) {
   size_t used = 0;
   while (used < kLimit) {
     if (used == out.size()) out.resize(std::min(kLimit, out.size() * 2 + 4096));
-    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    const size_t wanted = out.size() - used;
+    const ssize_t n = ::read(fd, out.data() + used, wanted);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
+    // Asking for one byte more than the size fstat gave and reading short
+    // after that size is the end: the read that would only confirm it is
+    // spared. (A short read before it, as some file systems give, goes on.)
+    if (static_cast<size_t>(n) < wanted && used >= static_cast<uint64_t>(st.st_size)) break;
   }
   if (used > kMaxDiskReadBytes) return std::nullopt;
   out.resize(used);
