@@ -56,8 +56,8 @@ model::NodeInfo node_info(const RawNodePackage& package) {
 
 void add_signal_technologies(Application& app, const RawNodePackage& package, bool has_framework,
                              bool held_primary) {
-  for (const RawTechnologySignal& signal : package.signals) {
-    if (signal.name == "inertia") continue;
+  const auto add = [&](const RawTechnologySignal& signal) {
+    if (signal.name == "inertia") return;
     Technology t;
     t.name = signal.name == "solid-js" ? "solid" : signal.name;
     t.kind = signal.kind == "ui" ? "ui-framework" : signal.kind;
@@ -69,7 +69,9 @@ void add_signal_technologies(Application& app, const RawNodePackage& package, bo
     t.confidence = fallback ? "low" : "high";
     t.evidence = node_signal_evidence(signal.evidence, package.manifest_path);
     merge_technology(app.technologies, std::move(t));
-  }
+  };
+  for (const RawTechnologySignal& signal : node::language_signals(package.languages)) add(signal);
+  for (const RawTechnologySignal& signal : package.signals) add(signal);
 }
 
 /// Inertia on the Node side together with the `cross-inertia` Python

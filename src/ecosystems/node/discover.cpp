@@ -104,7 +104,9 @@ void add_pnpm_workspaces(const fileset::FileSet& files, const std::vector<std::s
   }
 }
 
-RawNodePackage build_package(const fileset::FileSet& files, const std::string& dir, const PackageManifest& manifest,
+/// The package of `dir`; the manifest's maps and lists move into it, since
+/// nothing reads them after.
+RawNodePackage build_package(const fileset::FileSet& files, const std::string& dir, PackageManifest& manifest,
                              PackageManagerIndex& managers, runtime::PinIndex& pins, OwnedFiles& owned) {
   RawNodePackage package;
   package.dir = record_dir(dir);
@@ -132,13 +134,13 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
   package.fallback = std::move(signals.fallback);
   package.library = signals.library;
 
-  package.name = manifest.name;
-  package.requires_node = manifest.requires_node;
-  package.dependencies = manifest.dependencies;
-  package.dev_dependencies = manifest.dev_dependencies;
-  package.optional_dependencies = manifest.optional_dependencies;
-  package.scripts = manifest.scripts;
-  package.workspaces = manifest.workspaces;
+  package.name = std::move(manifest.name);
+  package.requires_node = std::move(manifest.requires_node);
+  package.dependencies = std::move(manifest.dependencies);
+  package.dev_dependencies = std::move(manifest.dev_dependencies);
+  package.optional_dependencies = std::move(manifest.optional_dependencies);
+  package.scripts = std::move(manifest.scripts);
+  package.workspaces = std::move(manifest.workspaces);
   package.parsed = manifest.parsed;
   package.declares_workspaces = manifest.declares_workspaces;
   return package;
@@ -194,7 +196,7 @@ RawNodeDiscovery discover(const fileset::FileSet& files, runtime::PinIndex& pins
 
   // One index of each kind serves the whole scan.
   PackageManagerIndex managers(files, manifests);
-  for (const auto& [dir, manifest] : manifests) {
+  for (auto& [dir, manifest] : manifests) {
     result.packages.push_back(build_package(files, dir, manifest, managers, pins, owned));
   }
   CandidateIndex candidate_index(candidates);

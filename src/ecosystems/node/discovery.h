@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ecosystems/runtime/runtime_pins.h"
@@ -37,9 +38,15 @@ struct RawTechnologySignal {
 };
 
 struct RawLanguageSignals {
-  /// The first texts of the "typescript" signal, then of the "javascript"
-  /// one, at most 32, in byte order; the signals hold them all.
-  std::vector<std::string> evidence;
+  /// Every text of each language signal, in byte order without repeats,
+  /// and the first of them (at most 32 texts of the "typescript" signal,
+  /// then of the "javascript" one, in byte order): views of the file set's
+  /// paths (and "dependency:typescript"), valid while the file set is. Most
+  /// packages of a large tree make no application, so their signals are
+  /// spelled out only for those that do (`language_signals`).
+  std::vector<std::string_view> evidence;
+  std::vector<std::string_view> typescript;
+  std::vector<std::string_view> javascript;
   std::optional<std::string> primary;
   bool has_typescript = false;
   bool has_javascript = false;
@@ -108,6 +115,10 @@ struct RawNodeDiscovery {
   std::vector<RawNodeWorkspace> workspaces;
   std::vector<RawNodeParseError> errors;
 };
+
+/// The "javascript" and "typescript" signals (kind "language") of a
+/// package, in that order, each only when it has evidence.
+std::vector<RawTechnologySignal> language_signals(const RawLanguageSignals& languages);
 
 /// Finds every package.json and workspace declaration. Never fails.
 RawNodeDiscovery discover(const fileset::FileSet& files);

@@ -23,11 +23,15 @@ Texts errors_of(const RawNodeDiscovery& d) {
   return out;
 }
 
-const RawTechnologySignal* signal(const RawNodePackage& p, std::string_view name) {
-  for (const auto& s : p.signals) {
-    if (s.name == name) return &s;
+// A signal of the package by name, the two language signals included.
+std::optional<RawTechnologySignal> signal(const RawNodePackage& p, std::string_view name) {
+  for (const auto& s : language_signals(p.languages)) {
+    if (s.name == name) return s;
   }
-  return nullptr;
+  for (const auto& s : p.signals) {
+    if (s.name == name) return s;
+  }
+  return std::nullopt;
 }
 
 TEST(Discover, RootPackageOnly) {
@@ -47,7 +51,7 @@ TEST(Discover, RootPackageOnly) {
   EXPECT_EQ(p.version_pins[0].source, ".nvmrc");
   EXPECT_EQ(p.version_pins[0].value, "v20");
   EXPECT_TRUE(p.parsed);
-  ASSERT_NE(signal(p, "react"), nullptr);
+  ASSERT_TRUE(signal(p, "react").has_value());
   EXPECT_TRUE(d.workspaces.empty());
   EXPECT_TRUE(d.errors.empty());
 }
@@ -173,15 +177,15 @@ TEST(Discover, OwnFilesStopAtNestedProjects) {
   RawNodeDiscovery d = discover(*files);
   ASSERT_EQ(dirs_of(d.packages), (Texts{"web", "web/plugin"}));
   const RawNodePackage& web = d.packages[0];
-  ASSERT_NE(signal(web, "typescript"), nullptr);
-  ASSERT_NE(signal(web, "javascript"), nullptr);
+  ASSERT_TRUE(signal(web, "typescript").has_value());
+  ASSERT_TRUE(signal(web, "javascript").has_value());
   EXPECT_EQ(signal(web, "typescript")->evidence, (Texts{"web/src/main.ts", "web/vite.config.ts"}));
   EXPECT_EQ(signal(web, "javascript")->evidence, (Texts{"web/src/deep/util.js", "web/src/vite.config.js"}));
   // Only direct files configure the package.
   EXPECT_EQ(web.config_files, (Texts{"web/vite.config.ts"}));
   EXPECT_EQ(web.vite.config_files, (Texts{"web/vite.config.ts"}));
   EXPECT_FALSE(web.vite.standalone);
-  ASSERT_NE(signal(d.packages[1], "javascript"), nullptr);
+  ASSERT_TRUE(signal(d.packages[1], "javascript").has_value());
   EXPECT_EQ(signal(d.packages[1], "javascript")->evidence, (Texts{"web/plugin/index.js"}));
 }
 

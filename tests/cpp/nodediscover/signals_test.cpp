@@ -20,7 +20,13 @@ struct Input {
   std::optional<std::string> index_html = std::nullopt;
 };
 
-PackageSignals collect(const Input& in) {
+// The signals, and the language summary spelled out while the paths it
+// views live.
+struct Collected : PackageSignals {
+  Texts language_summary;
+};
+
+Collected collect(const Input& in) {
   PackageManifest manifest;
   manifest.dependencies = in.dependencies;
   manifest.dev_dependencies = in.dev_dependencies;
@@ -29,7 +35,16 @@ PackageSignals collect(const Input& in) {
   for (const auto& p : in.direct) files.direct_files.push_back(p);
   for (const auto& p : in.own) files.own_files.push_back(p);
   files.index_html = in.index_html;
-  return collect_signals(manifest, files);
+  Collected out{collect_signals(manifest, files), {}};
+  out.language_summary.assign(out.languages.evidence.begin(), out.languages.evidence.end());
+  out.languages.evidence.clear();
+  // The language signals, spelled out while the paths they view live, in
+  // name order with the others.
+  for (RawTechnologySignal& language : language_signals(out.languages)) out.signals.push_back(std::move(language));
+  std::sort(out.signals.begin(), out.signals.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  out.languages.typescript.clear();
+  out.languages.javascript.clear();
+  return out;
 }
 
 /// "name/kind: evidence, evidence" per signal, in signal order.
@@ -194,12 +209,12 @@ TEST(Languages, SummaryEvidenceKeepsTheFirst32TypescriptFirst) {
   for (int i = 0; i < 30; ++i) in.own.push_back("src/t" + std::to_string(100 + i) + ".ts");
   for (int i = 0; i < 5; ++i) in.own.push_back("a" + std::to_string(i) + ".js");
   auto out = collect(in);
-  ASSERT_EQ(out.languages.evidence.size(), 32u);
+  ASSERT_EQ(out.language_summary.size(), 32u);
   // Two JavaScript texts make the cut; sorting puts them first.
-  EXPECT_EQ(out.languages.evidence[0], "a0.js");
-  EXPECT_EQ(out.languages.evidence[1], "a1.js");
-  EXPECT_EQ(out.languages.evidence[2], "src/t100.ts");
-  EXPECT_TRUE(std::is_sorted(out.languages.evidence.begin(), out.languages.evidence.end()));
+  EXPECT_EQ(out.language_summary[0], "a0.js");
+  EXPECT_EQ(out.language_summary[1], "a1.js");
+  EXPECT_EQ(out.language_summary[2], "src/t100.ts");
+  EXPECT_TRUE(std::is_sorted(out.language_summary.begin(), out.language_summary.end()));
   // The signals themselves keep every text.
   EXPECT_EQ(out.signals[0].evidence.size(), 5u);
   EXPECT_EQ(out.signals[1].evidence.size(), 30u);

@@ -15,7 +15,7 @@ PackageSignals collect_signals(const PackageManifest& manifest, const PackageFil
   SignalMap map;
   detect(manifest, files, map);
   mark_outranked(map);
-  out.languages = detect_languages(manifest, files, map);
+  out.languages = detect_languages(manifest, files);
   out.config_files = config_files(files);
   out.vite = detect_vite(manifest, files, out.config_files, map);
   out.inertia = detect_inertia(manifest, map);

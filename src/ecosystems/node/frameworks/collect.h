@@ -9,7 +9,7 @@ namespace tessan::ecosystems::node::frameworks {
 struct PackageSignals {
   std::vector<std::string> config_files;
   RawLanguageSignals languages;
-  std::vector<RawTechnologySignal> signals;  ///< in name order
+  std::vector<RawTechnologySignal> signals;  ///< in name order, the two languages aside
   RawViteSignals vite;
   RawInertiaSignals inertia;
   std::vector<std::string> fallback;  ///< see `RawNodePackage::fallback`

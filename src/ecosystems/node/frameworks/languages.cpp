@@ -36,7 +36,7 @@ void sort_unique(std::vector<std::string_view>& texts) {
 
 }  // namespace
 
-RawLanguageSignals detect_languages(const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
+RawLanguageSignals detect_languages(const PackageManifest& manifest, const PackageFiles& files) {
   // Most own files of a package are sources of one language or the other.
   const size_t most = files.own_files.size() + files.direct_files.size() + 1;
   std::vector<std::string_view> typescript;
@@ -57,8 +57,6 @@ RawLanguageSignals detect_languages(const PackageManifest& manifest, const Packa
 
   sort_unique(typescript);
   sort_unique(javascript);
-  add_signals(map, "typescript", "language", typescript);
-  add_signals(map, "javascript", "language", javascript);
   // The summary: the first texts of the TypeScript list, then of the
   // JavaScript list, together in byte order.
   std::vector<std::string_view> summary(typescript.begin(),
@@ -67,9 +65,11 @@ RawLanguageSignals detect_languages(const PackageManifest& manifest, const Packa
                  javascript.begin() + std::min(javascript.size(), kSummaryEvidence - summary.size()));
   std::sort(summary.begin(), summary.end());
   RawLanguageSignals languages;
-  languages.evidence.assign(summary.begin(), summary.end());
+  languages.evidence = std::move(summary);
   languages.has_typescript = !typescript.empty();
   languages.has_javascript = !javascript.empty();
+  languages.typescript = std::move(typescript);
+  languages.javascript = std::move(javascript);
   if (languages.has_typescript) {
     languages.primary = "typescript";
   } else if (languages.has_javascript) {
@@ -79,3 +79,17 @@ RawLanguageSignals detect_languages(const PackageManifest& manifest, const Packa
 }
 
 }  // namespace tessan::ecosystems::node::frameworks
+
+namespace tessan::ecosystems::node {
+
+std::vector<RawTechnologySignal> language_signals(const RawLanguageSignals& languages) {
+  std::vector<RawTechnologySignal> out;
+  for (const auto& [name, texts] : {std::pair{"javascript", &languages.javascript},
+                                    std::pair{"typescript", &languages.typescript}}) {
+    if (texts->empty()) continue;
+    out.push_back(RawTechnologySignal{name, "language", {texts->begin(), texts->end()}, false});
+  }
+  return out;
+}
+
+}  // namespace tessan::ecosystems::node

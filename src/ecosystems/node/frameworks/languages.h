@@ -7,7 +7,8 @@
 
 namespace tessan::ecosystems::node::frameworks {
 
-/// The language findings; adds the "typescript" and "javascript" signals.
-RawLanguageSignals detect_languages(const PackageManifest& manifest, const PackageFiles& files, SignalMap& map);
+/// The language findings, with the evidence of the "typescript" and
+/// "javascript" signals as views of the paths in `files`.
+RawLanguageSignals detect_languages(const PackageManifest& manifest, const PackageFiles& files);
 
 }  // namespace tessan::ecosystems::node::frameworks
