@@ -50,6 +50,15 @@ struct Scratch {
   std::vector<uint32_t> stack;
 };
 
+// This thread's scratch space. Found through a call, so that the caller
+// holds its address: in a shared library GCC would otherwise look the
+// thread-local variable up again (a call into the dynamic loader) at every
+// naming of it in the matching loop.
+[[gnu::noinline]] Scratch& thread_scratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
 /// Adds `start` and every state reachable from it without consuming input.
 void add_closure(const Program& p, StateSet& set, std::vector<uint32_t>& stack, uint32_t start, bool at_end) {
   stack.clear();
@@ -113,7 +122,7 @@ bool CharClass::contains(char32_t c) const {
 }
 
 bool Program::matches(const char* data, size_t size) const {
-  thread_local Scratch scratch;
+  Scratch& scratch = thread_scratch();
   const std::string_view text(data, size);
   StateSet& current = scratch.current;
   StateSet& next = scratch.next;
