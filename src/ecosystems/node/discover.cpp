@@ -196,6 +196,7 @@ RawNodeDiscovery discover(const fileset::FileSet& files, runtime::PinIndex& pins
 
   // One index of each kind serves the whole scan.
   PackageManagerIndex managers(files, manifests);
+  result.packages.reserve(manifests.size());
   for (auto& [dir, manifest] : manifests) {
     result.packages.push_back(build_package(files, dir, manifest, managers, pins, owned));
   }

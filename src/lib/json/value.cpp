@@ -70,8 +70,24 @@ Value Value::array(std::vector<Value> items) {
 }
 
 Value Value::object(std::vector<Member> members) {
-  std::stable_sort(members.begin(), members.end(),
-                   [](const Member& a, const Member& b) { return a.key < b.key; });
+  const auto key_before = [](const Member& a, const Member& b) { return a.key < b.key; };
+  // Most objects are small: an insertion sort, as stable as the merge
+  // sort, needs no buffer.
+  constexpr size_t kSmall = 16;
+  if (members.size() <= kSmall) {
+    for (size_t i = 1; i < members.size(); ++i) {
+      for (size_t j = i; j > 0 && key_before(members[j], members[j - 1]); --j) std::swap(members[j], members[j - 1]);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), key_before);
+  }
+  Value v;
+  v.kind_ = Kind::object;
+  const auto same_key = [](const Member& a, const Member& b) { return a.key == b.key; };
+  if (std::adjacent_find(members.begin(), members.end(), same_key) == members.end()) {
+    v.members_ = std::move(members);
+    return v;
+  }
   // Of a run of equal keys, the stable sort leaves the last occurrence last.
   std::vector<Member> unique;
   unique.reserve(members.size());
@@ -79,8 +95,6 @@ Value Value::object(std::vector<Member> members) {
     if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
     unique.push_back(std::move(members[i]));
   }
-  Value v;
-  v.kind_ = Kind::object;
   v.members_ = std::move(unique);
   return v;
 }

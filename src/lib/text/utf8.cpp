@@ -1,5 +1,8 @@
 #include "lib/text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "lib/unicode/properties.h"
 
 namespace tessan::text {
@@ -56,7 +59,15 @@ size_t maximal_subpart(std::string_view s, size_t pos) {
 bool is_valid_utf8(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
-    // Fast path over ASCII.
+    // Fast paths over ASCII: eight bytes at a time, then one.
+    if (bytes.size() - pos >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
       continue;

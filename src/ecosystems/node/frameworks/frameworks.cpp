@@ -1,6 +1,8 @@
 #include "ecosystems/node/frameworks/frameworks.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -180,7 +182,24 @@ void detect_row(const Row& row, const PackageManifest& manifest, const PackageFi
 
 void detect(const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
   const std::vector<std::string_view> declared = declared_table_packages(manifest);
-  for (const Row& row : kRows) detect_row(row, manifest, files, declared, map);
+  if (declared.empty()) return;
+  // The rows naming each package of the table, so that only the rows of
+  // the declared packages are looked at, still in table order.
+  static const std::map<std::string_view, std::vector<size_t>> rows_of = [] {
+    std::map<std::string_view, std::vector<size_t>> rows;
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+      for_each_word(kRows[i].packages, [&](std::string_view p) { rows[p].push_back(i); });
+    }
+    return rows;
+  }();
+  std::vector<size_t> rows;
+  for (std::string_view package : declared) {
+    const auto found = rows_of.find(package);
+    if (found != rows_of.end()) rows.insert(rows.end(), found->second.begin(), found->second.end());
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (size_t i : rows) detect_row(kRows[i], manifest, files, declared, map);
 }
 
 bool is_published(const PackageManifest& manifest) { return !manifest.is_private && manifest.declares_entry; }
