@@ -331,42 +331,51 @@ PyObject* lookup(PyObject* mapping, PyObject* key) {
 
 }  // namespace
 
-bool convert_files(PyObject* object, std::vector<fileset::InventoryEntry>& out) {
+bool convert_files(PyObject* object, fileset::Inventory& out) {
   Ref iterator = Ref::steal(PyObject_GetIter(object));
   if (!iterator) return false;
   Ref path_key = Ref::steal(PyUnicode_InternFromString("path"));
   Ref size_key = Ref::steal(PyUnicode_InternFromString("size"));
   Ref symlink_key = Ref::steal(PyUnicode_InternFromString("is_symlink"));
   if (!path_key || !size_key || !symlink_key) return false;
-  out.clear();
+  out = fileset::Inventory();
   if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) out.reserve(static_cast<size_t>(Py_SIZE(object)));
   size_t i = 0;
   for (; Ref item = Ref::steal(PyIter_Next(iterator.get())); ++i) {
-    fileset::InventoryEntry& entry = out.emplace_back();
     Ref path = Ref::steal(lookup(item.get(), path_key.get()));
     if (!path || !PyUnicode_Check(path.get())) {
       PyErr_Clear();
       PyErr_Format(PyExc_TypeError, "files[%zu].path must be a string", i);
       return false;
     }
-    if (!utf8_of(path.get(), entry.path)) return false;
+    Py_ssize_t path_size = 0;
+    const char* path_data = PyUnicode_AsUTF8AndSize(path.get(), &path_size);
+    if (!path_data) return false;
 
+    uint64_t file_size = 0;
     Ref size = Ref::steal(lookup(item.get(), size_key.get()));
-    if (!size || PyBool_Check(size.get()) || (size.get() != Py_None && !to_u64(size.get(), entry.size))) {
+    if (!size || PyBool_Check(size.get()) || (size.get() != Py_None && !to_u64(size.get(), file_size))) {
       PyErr_Clear();
       PyErr_Format(PyExc_TypeError, "files[%zu].size must be a non-negative integer or None", i);
       return false;
     }
 
-    Ref symlink = Ref::steal(lookup(item.get(), symlink_key.get()));
-    if (!symlink) {
-      if (PyErr_Occurred()) return false;
-    } else if (!PyBool_Check(symlink.get())) {
-      PyErr_Format(PyExc_TypeError, "files[%zu].is_symlink must be a bool", i);
-      return false;
-    } else {
-      entry.is_symlink = symlink.get() == Py_True;
+    bool is_symlink = false;
+    // A plain dict of two entries that held both keys above holds no third:
+    // the usual entry is spared a lookup that could only miss.
+    if (!PyDict_CheckExact(item.get()) || PyDict_GET_SIZE(item.get()) != 2) {
+      Ref symlink = Ref::steal(lookup(item.get(), symlink_key.get()));
+      if (!symlink) {
+        if (PyErr_Occurred()) return false;
+      } else if (!PyBool_Check(symlink.get())) {
+        PyErr_Format(PyExc_TypeError, "files[%zu].is_symlink must be a bool", i);
+        return false;
+      } else {
+        is_symlink = symlink.get() == Py_True;
+      }
     }
+    // The text stays valid: the string is immutable and held above.
+    out.add(std::string_view(path_data, static_cast<size_t>(path_size)), file_size, is_symlink);
   }
   return !PyErr_Occurred();
 }

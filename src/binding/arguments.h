@@ -60,7 +60,7 @@ bool convert_ecosystems(PyObject* object, bool& python, bool& node);
 /// None or a count; everything else (bool included) is one ValueError.
 bool convert_max_depth(PyObject* object, std::optional<uint64_t>& out);
 /// The inventory entries of `files`.
-bool convert_files(PyObject* object, std::vector<fileset::InventoryEntry>& out);
+bool convert_files(PyObject* object, fileset::Inventory& out);
 /// The contents map from None or a mapping of path to bytes-like or None.
 bool convert_contents(PyObject* object, fileset::ContentMap& out);
 /// Takes "script_patterns" out of the hints; any other key is refused.

@@ -98,14 +98,14 @@ PyObject* analyze(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyO
       return nullptr;
     }
     std::optional<uint64_t> max_depth;
-    std::vector<fileset::InventoryEntry> files;
+    fileset::Inventory files;
     fileset::ContentMap contents;
     std::vector<std::string> script_patterns;
     if (!convert_max_depth(max_depth_arg, max_depth) || !convert_files(files_arg, files) ||
         !convert_contents(contents_arg, contents) || !take_script_patterns(hints, script_patterns)) {
       return nullptr;
     }
-    auto built = fileset::virtual_files(std::move(files), std::move(contents), std::move(script_patterns), max_files,
+    auto built = fileset::virtual_files(files, std::move(contents), std::move(script_patterns), max_files,
                                         max_file_bytes, max_depth);
     if (auto* refusal = std::get_if<std::string>(&built)) {
       // The text may quote a path holding NUL, so it goes over by length.

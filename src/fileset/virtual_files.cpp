@@ -23,13 +23,13 @@ using Refusal = std::string;
 
 /// Splits the inventory into regular files (with sizes) and symbolic links.
 /// The entries are sorted once: equal neighbours reveal the duplicates, and
-/// the ordered map is then filled at its end. The refusal is still the one
-/// of the first failing entry in the caller's order.
-std::optional<Refusal> index_inventory(std::vector<InventoryEntry>& entries, FileMap& candidates,
+/// the file map is then filled in order. The refusal is still the one of
+/// the first failing entry in the caller's order.
+std::optional<Refusal> index_inventory(const Inventory& entries, FileMap& candidates,
                                        std::set<std::string, std::less<>>& links) {
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  const auto path_before = [&](size_t a, size_t b) { return entries[a].path < entries[b].path; };
+  const auto path_before = [&](size_t a, size_t b) { return entries.path(a) < entries.path(b); };
   // An inventory that arrives sorted (a walk's, or `git ls-files` output)
   // is recognised in one pass.
   if (!std::is_sorted(order.begin(), order.end(), path_before)) {
@@ -38,21 +38,22 @@ std::optional<Refusal> index_inventory(std::vector<InventoryEntry>& entries, Fil
   // The first entry, in the caller's order, whose path was listed before.
   size_t first_duplicate = entries.size();
   for (size_t k = 1; k < order.size(); ++k) {
-    if (entries[order[k]].path == entries[order[k - 1]].path) first_duplicate = std::min(first_duplicate, order[k]);
+    if (entries.path(order[k]) == entries.path(order[k - 1])) first_duplicate = std::min(first_duplicate, order[k]);
   }
   for (size_t i = 0; i < entries.size() && i <= first_duplicate; ++i) {
-    if (auto error = validate_relative_path(entries[i].path)) return error;
+    if (auto error = validate_relative_path(entries.path(i))) return error;
   }
-  if (first_duplicate < entries.size()) return "duplicate file inventory path: " + entries[first_duplicate].path;
+  if (first_duplicate < entries.size()) {
+    return "duplicate file inventory path: " + std::string(entries.path(first_duplicate));
+  }
   size_t bytes = 0;
-  for (const InventoryEntry& e : entries) bytes += e.is_symlink ? 0 : e.path.size();
+  for (size_t i = 0; i < entries.size(); ++i) bytes += entries.is_symlink(i) ? 0 : entries.path(i).size();
   candidates.reserve(entries.size(), bytes);
   for (size_t i : order) {
-    InventoryEntry& e = entries[i];
-    if (e.is_symlink) {
-      links.emplace_hint(links.end(), std::move(e.path));
+    if (entries.is_symlink(i)) {
+      links.emplace_hint(links.end(), entries.path(i));
     } else {
-      candidates.append(e.path, e.size);
+      candidates.append(entries.path(i), entries.file_size(i));
     }
   }
   return std::nullopt;
@@ -151,8 +152,22 @@ FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::option
 
 }  // namespace
 
-std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(std::vector<InventoryEntry> files,
+Inventory::Inventory(const std::vector<InventoryEntry>& entries) {
+  reserve(entries.size());
+  for (const InventoryEntry& e : entries) add(e.path, e.size, e.is_symlink);
+}
+
+std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const std::vector<InventoryEntry>& files,
                                                                   ContentMap contents,
+                                                                  std::vector<std::string> script_patterns,
+                                                                  std::optional<uint64_t> max_files,
+                                                                  uint64_t max_file_bytes,
+                                                                  std::optional<uint64_t> max_depth) {
+  return virtual_files(Inventory(files), std::move(contents), std::move(script_patterns), max_files, max_file_bytes,
+                       max_depth);
+}
+
+std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const Inventory& files, ContentMap contents,
                                                                   std::vector<std::string> script_patterns,
                                                                   std::optional<uint64_t> max_files,
                                                                   uint64_t max_file_bytes,
@@ -160,8 +175,6 @@ std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(std::vector<In
   FileMap candidates;
   std::set<std::string, std::less<>> links;
   if (auto refusal = index_inventory(files, candidates, links)) return std::move(*refusal);
-  files.clear();
-  files.shrink_to_fit();
   if (auto refusal = check_contents(contents, candidates, links)) return std::move(*refusal);
   std::vector<ScriptPattern> patterns;
   if (auto refusal = compile_patterns(script_patterns, patterns)) return std::move(*refusal);

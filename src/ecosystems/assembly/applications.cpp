@@ -146,9 +146,14 @@ void merge_technology(std::vector<Technology>& technologies, Technology technolo
 }
 
 void sort_and_dedup_evidence(std::vector<Evidence>& evidence) {
-  std::stable_sort(evidence.begin(), evidence.end(), [](const Evidence& a, const Evidence& b) {
+  const auto before = [](const Evidence& a, const Evidence& b) {
     return std::tie(a.path, a.kind, a.detail) < std::tie(b.path, b.kind, b.detail);
-  });
+  };
+  // Evidence mostly arrives in order (a language's files, in path order):
+  // one pass tells, where sorting would copy every record into a buffer.
+  if (!std::is_sorted(evidence.begin(), evidence.end(), before)) {
+    std::stable_sort(evidence.begin(), evidence.end(), before);
+  }
   evidence.erase(std::unique(evidence.begin(), evidence.end(),
                              [](const Evidence& a, const Evidence& b) {
                                return a.kind == b.kind && a.path == b.path && a.detail == b.detail;
