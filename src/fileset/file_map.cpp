@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/text/sorted_runs.h"
+
 namespace tessan::fileset {
 
 FileMap::const_iterator FileMap::lower_bound(std::string_view path) const {
@@ -27,23 +29,7 @@ void FileMap::sort() {
   const auto before = [this](const Entry& a, const Entry& b) {
     return std::string_view(bytes_.data() + a.offset, a.length) < std::string_view(bytes_.data() + b.offset, b.length);
   };
-  // The ordered runs, merged pairwise until one is left.
-  std::vector<size_t> bounds{0};
-  for (size_t i = 1; i < entries_.size(); ++i) {
-    if (before(entries_[i], entries_[i - 1])) bounds.push_back(i);
-  }
-  bounds.push_back(entries_.size());
-  while (bounds.size() > 2) {
-    std::vector<size_t> merged{0};
-    for (size_t k = 0; k + 2 < bounds.size(); k += 2) {
-      std::inplace_merge(entries_.begin() + static_cast<std::ptrdiff_t>(bounds[k]),
-                         entries_.begin() + static_cast<std::ptrdiff_t>(bounds[k + 1]),
-                         entries_.begin() + static_cast<std::ptrdiff_t>(bounds[k + 2]), before);
-      merged.push_back(bounds[k + 2]);
-    }
-    if (bounds.size() % 2 == 0) merged.push_back(bounds.back());  // an odd run out waits for the next round
-    bounds = std::move(merged);
-  }
+  text::sort_runs(entries_.begin(), entries_.end(), before);
 }
 
 FileMap FileMap::filtered(const std::vector<bool>& keep) const {

@@ -7,6 +7,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/env_merge.h"
 #include "ecosystems/assembly/node_merge.h"
+#include "lib/text/sorted_runs.h"
 
 namespace tessan::ecosystems::assembly {
 
@@ -149,25 +150,9 @@ void sort_and_dedup_evidence(std::vector<Evidence>& evidence) {
   const auto before = [](const Evidence& a, const Evidence& b) {
     return std::tie(a.path, a.kind, a.detail) < std::tie(b.path, b.kind, b.detail);
   };
-  // Evidence arrives as a few runs already in order (each technology's,
-  // a language's files in path order among them): merging neighbouring
-  // runs, each merge stable, sorts as a stable sort would at a fraction of
-  // its moves.
-  std::vector<size_t> bounds{0};
-  for (size_t i = 1; i < evidence.size(); ++i) {
-    if (before(evidence[i], evidence[i - 1])) bounds.push_back(i);
-  }
-  bounds.push_back(evidence.size());
-  while (bounds.size() > 2) {
-    std::vector<size_t> merged{0};
-    for (size_t k = 0; k + 2 < bounds.size(); k += 2) {
-      const auto at = [&](size_t i) { return evidence.begin() + static_cast<std::ptrdiff_t>(i); };
-      std::inplace_merge(at(bounds[k]), at(bounds[k + 1]), at(bounds[k + 2]), before);
-      merged.push_back(bounds[k + 2]);
-    }
-    if (bounds.size() % 2 == 0) merged.push_back(bounds.back());
-    bounds = std::move(merged);
-  }
+  // Evidence arrives as a few runs already in order: each technology's,
+  // a language's files in path order among them.
+  text::sort_runs(evidence.begin(), evidence.end(), before);
   evidence.erase(std::unique(evidence.begin(), evidence.end(),
                              [](const Evidence& a, const Evidence& b) {
                                return a.kind == b.kind && a.path == b.path && a.detail == b.detail;
