@@ -116,8 +116,9 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
   package_files.direct_files = fileset::direct_files(files, dir);
   // Each package directory comes once, so its list can move out.
   if (auto found = owned.find(dir); found != owned.end()) package_files.own_files = std::move(found->second);
-  std::string index_html = path_in(dir, "index.html");
-  if (files.contains(index_html)) package_files.index_html = index_html;
+  for (std::string_view path : package_files.direct_files) {
+    if (fileset::split_dir_name(path).name == "index.html") package_files.index_html = std::string(path);
+  }
   package.index_html = package_files.index_html;
 
   PackageManagerInference inference = managers.infer(dir);
