@@ -16,6 +16,16 @@ namespace tessan::text {
 template <typename RandomIt, typename Before>
 void sort_runs(RandomIt first, RandomIt last, Before before) {
   const size_t n = static_cast<size_t>(last - first);
+  RandomIt out_of_order = std::is_sorted_until(first, last, before);
+  if (out_of_order == last) return;
+  // A short tail, as when a few items were appended to a sorted list, is
+  // inserted in place (stably, each after its equals), with no buffer.
+  if (last - out_of_order <= 4) {
+    for (; out_of_order != last; ++out_of_order) {
+      for (RandomIt j = out_of_order; j != first && before(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    }
+    return;
+  }
   std::vector<size_t> bounds{0};
   for (size_t i = 1; i < n; ++i) {
     if (before(first[i], first[i - 1])) bounds.push_back(i);

@@ -34,7 +34,7 @@ std::string_view without_bom(std::string_view text);
 size_t count_chars(std::string_view text);
 
 /// ASCII-only case folding and comparison.
-char ascii_lower(char c);
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool ascii_iequals(std::string_view a, std::string_view b);
 
 }  // namespace tessan::text

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/text/sorted_runs.h"
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::node::frameworks {
@@ -28,9 +29,10 @@ Source source_language(std::string_view path) {
 }
 
 /// Sorts `texts` in byte order and drops repeats. Own files come in path
-/// order and make up nearly all of them, so the sort is usually only a check.
+/// order and make up nearly all of them, the configuration file and the
+/// dependency text following: a run or two to merge.
 void sort_unique(std::vector<std::string_view>& texts) {
-  if (!std::is_sorted(texts.begin(), texts.end())) std::sort(texts.begin(), texts.end());
+  text::sort_runs(texts.begin(), texts.end(), std::less<>());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
