@@ -72,7 +72,11 @@ std::optional<std::string> FileSet::read_str(std::string_view path) const {
   }
   std::optional<std::string> content;
   if (!virtual_) {
-    content = read_disk_file(root_fd_, root_, path, follow_links_);
+    if (const auto ahead = read_ahead_.find(path); ahead != read_ahead_.end()) {
+      content = ahead->second;
+    } else {
+      content = read_disk_file(root_fd_, root_, path, follow_links_);
+    }
   } else {
     const VirtualSource::Fetched fetched = virtual_->fetch(path);
     if (fetched.supply == VirtualSource::Supply::missing) {

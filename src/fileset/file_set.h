@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fileset/file_map.h"
@@ -33,6 +34,12 @@ struct FileIssue {
 
 class VirtualSource;  // the state only a caller-supplied set has (virtual_source.h)
 
+/// Hashes paths held as strings and looked up as views.
+struct PathHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
+
 class FileSet {
  public:
   enum class Kind { disk, virtual_inventory };
@@ -45,6 +52,10 @@ class FileSet {
   /// for every read.
   static std::unique_ptr<FileSet> disk(std::string root, FileMap files, std::vector<FileIssue> issues,
                                        bool truncated, bool incomplete, bool follow_links = false, int root_fd = -1);
+  /// Bytes of listed files read while they were walked, by path: a read of
+  /// one of them takes these bytes rather than reading the file again.
+  using ReadAhead = std::unordered_map<std::string, std::string, PathHash, std::equal_to<>>;
+  void keep_read_ahead(ReadAhead bytes) { read_ahead_ = std::move(bytes); }
   /// A virtual set; `root` is ".".
   static std::unique_ptr<FileSet> virtual_set(FileMap files, std::vector<FileIssue> issues,
                                               std::unique_ptr<VirtualSource> source, bool incomplete);
@@ -102,6 +113,7 @@ class FileSet {
   std::unique_ptr<VirtualSource> virtual_;
   bool follow_links_ = false;
   int root_fd_ = -1;
+  ReadAhead read_ahead_;
 };
 
 /// Reads a disk file of at most 2 MiB without following a final symbolic

@@ -112,9 +112,10 @@ struct Subtree {
 class Walker {
  public:
   Walker(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
-         const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth)
+         const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth,
+         const std::vector<std::string>& read_ahead)
       : root_(root), root_text_(text::lossy_utf8(root)), max_files_(max_files), max_depth_(max_depth),
-        follow_(follow_symlinks) {
+        follow_(follow_symlinks), read_ahead_names_(read_ahead) {
     for (const auto& name : extra_ignore_files) {
       if (is_plain_name(name)) extra_names_.push_back(name);
     }
@@ -156,17 +157,22 @@ class Walker {
     enter(root_fd, Frame{});
     drain();
     if (!subtrees.empty() && !stopped()) walk_subtrees(subtrees, threads);
-    if (abandoned.load()) return Walker(root_, max_files_, follow_, extra_names_, max_depth_).run(1);
+    if (abandoned.load()) {
+      return Walker(root_, max_files_, follow_, extra_names_, max_depth_, read_ahead_names_).run(1);
+    }
     files_.sort();
-    return FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_,
-                         std::exchange(reader_fd_, -1));
+    auto set = FileSet::disk(root_, std::move(files_), std::move(issues_), truncated_, incomplete_, follow_,
+                             std::exchange(reader_fd_, -1));
+    set->keep_read_ahead(std::move(read_ahead_));
+    return set;
   }
 
  private:
   Walker(const Walker& parent)
       : root_(parent.root_), root_text_(parent.root_text_), max_files_(parent.max_files_),
-        max_depth_(parent.max_depth_), follow_(parent.follow_), extra_names_(parent.extra_names_),
-        root_id_(parent.root_id_), counted_(parent.counted_), abandoned_(parent.abandoned_) {}
+        max_depth_(parent.max_depth_), follow_(parent.follow_), read_ahead_names_(parent.read_ahead_names_),
+        extra_names_(parent.extra_names_), root_id_(parent.root_id_), counted_(parent.counted_),
+        abandoned_(parent.abandoned_) {}
 
   bool stopped() const { return truncated_ || (abandoned_ && abandoned_->load(std::memory_order_relaxed)); }
 
@@ -263,6 +269,7 @@ class Walker {
       Walker& result = *results[i];
       std::move(result.issues_.begin(), result.issues_.end(), std::back_inserter(issues));
       files.append(result.files_);
+      read_ahead_.merge(result.read_ahead_);
       incomplete_ = incomplete_ || result.incomplete_;
     }
     std::move(issues_.begin() + issues_taken, issues_.end(), std::back_inserter(issues));
@@ -477,6 +484,12 @@ class Walker {
     // Walk order is byte order except around names that sort before `/`
     // ("a-b" and "a"): the set is sorted once the walk is over.
     files_.append(path_, static_cast<uint64_t>(st.st_size));
+    if (static_cast<uint64_t>(st.st_size) <= kMaxDiskReadBytes &&
+        std::find(read_ahead_names_.begin(), read_ahead_names_.end(), name) != read_ahead_names_.end()) {
+      // A file that does not read now is left to be read, and to fail, as
+      // any other.
+      if (auto bytes = read_below(fd, name, follow_, root_id_)) read_ahead_.emplace(path_, std::move(*bytes));
+    }
   }
 
   const std::string& root_;
@@ -484,6 +497,7 @@ class Walker {
   const std::optional<uint64_t> max_files_;
   const std::optional<uint64_t> max_depth_;
   const bool follow_;
+  const std::vector<std::string>& read_ahead_names_;
   std::vector<std::string> extra_names_;
   RootId root_id_;
   // Where the subtrees at `kSubtreeDepth` go when other threads walk them,
@@ -501,6 +515,7 @@ class Walker {
   IgnoreStack ignores_;
   std::string path_;  // relative path of the entry being visited
   FileMap files_;
+  FileSet::ReadAhead read_ahead_;
   std::vector<FileIssue> issues_;
   bool truncated_ = false;
   bool incomplete_ = false;
@@ -517,7 +532,14 @@ unsigned available_cores() {
 std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
                                  const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth,
                                  unsigned threads) {
-  return Walker(root, max_files, follow_symlinks, extra_ignore_files, max_depth).run(threads);
+  static const std::vector<std::string> kNone;
+  return Walker(root, max_files, follow_symlinks, extra_ignore_files, max_depth, kNone).run(threads);
+}
+
+std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
+                                 const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth,
+                                 const std::vector<std::string>& read_ahead) {
+  return Walker(root, max_files, follow_symlinks, extra_ignore_files, max_depth, read_ahead).run(available_cores());
 }
 
 std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,

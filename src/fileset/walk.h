@@ -26,6 +26,14 @@ std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t
                                  const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth,
                                  unsigned threads);
 
+/// As above on every core, also reading each listed file named one of
+/// `read_ahead` while its directory is open (a read by one name, where a
+/// read later goes through every directory of the path): the analysis
+/// reads such a file from the set without going to the disk again.
+std::unique_ptr<FileSet> walk_fs(const std::string& root, std::optional<uint64_t> max_files, bool follow_symlinks,
+                                 const std::vector<std::string>& extra_ignore_files, std::optional<uint64_t> max_depth,
+                                 const std::vector<std::string>& read_ahead);
+
 /// The cores this process may run on (at least one).
 unsigned available_cores();
 

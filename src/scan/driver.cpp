@@ -45,8 +45,13 @@ bool has_application_at(const std::vector<model::Application>& applications, std
 model::ScanResult scan(const std::string& root, const ScanOptions& options) {
   const ecosystems::workspace::EffectiveRoot effective =
       ecosystems::workspace::discover_upward(root, options.python, options.node);
+  // Files every scan reads wherever they are listed, as long as their
+  // ecosystem is on: the walk reads them while it holds their directory.
+  std::vector<std::string> read_ahead;
+  if (options.node) read_ahead.insert(read_ahead.end(), {"package.json", "pnpm-workspace.yaml"});
+  if (options.python) read_ahead.emplace_back("pyproject.toml");
   const auto files = fileset::walk_fs(effective.root, options.max_files, options.follow_symlinks,
-                                      options.extra_ignore_files, options.max_depth);
+                                      options.extra_ignore_files, options.max_depth, read_ahead);
   model::ScanResult result =
       scan_fileset(*files, options, text::lossy_utf8(root), effective.upload_root, effective.scan_origin);
   if (files->truncated() || files->incomplete() || !files->issues().empty()) result.completeness = "partial";
