@@ -32,20 +32,12 @@ void FileMap::sort() {
   text::sort_runs(entries_.begin(), entries_.end(), before);
 }
 
-FileMap FileMap::filtered(const std::vector<bool>& keep) const {
-  FileMap out;
+void FileMap::retain(const std::vector<bool>& keep) {
   size_t kept = 0;
-  size_t bytes = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (!keep[i]) continue;
-    ++kept;
-    bytes += entries_[i].length;
+    if (keep[i]) entries_[kept++] = entries_[i];
   }
-  out.reserve(kept, bytes);
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (keep[i]) out.append(path(i), entries_[i].size);
-  }
-  return out;
+  entries_.resize(kept);
 }
 
 }  // namespace tessan::fileset

@@ -128,8 +128,9 @@ class FileMap {
   /// walk lists a directory's entries by name, and "a-b" sorts before "a/")
   /// cost a pass and a merge of the few ordered runs.
   void sort();
-  /// The entries whose `keep[index]` holds, in order.
-  FileMap filtered(const std::vector<bool>& keep) const;
+  /// Keeps only the entries whose `keep[index]` holds, in order. The bytes
+  /// of the others stay in the buffer unseen: nothing is copied.
+  void retain(const std::vector<bool>& keep);
 
  private:
   std::vector<Entry> entries_;

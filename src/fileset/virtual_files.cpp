@@ -113,8 +113,8 @@ bool in_pruned_dir(std::string_view path, size_t start, const FileMap& candidate
 }
 
 /// The candidates that pruning, the ignore files and the depth limit leave
-/// visible. The marker test reads the unfiltered map, so the visible files
-/// are copied out only once every decision is taken. Pruning depends on the
+/// visible. The marker test reads the unfiltered map, so the hidden files
+/// are dropped only once every decision is taken. Pruning depends on the
 /// directory alone, and the files of a directory come together in path
 /// order, so it is decided once per directory.
 FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::optional<uint64_t> max_depth) {
@@ -146,8 +146,8 @@ FileMap visible_files(FileMap& candidates, SuppliedIgnores& ignores, std::option
     }
     keep.push_back(!parent_pruned && !ignores.ignored(path));
   }
-  if (std::find(keep.begin(), keep.end(), false) == keep.end()) return std::move(candidates);
-  return candidates.filtered(keep);
+  candidates.retain(keep);
+  return std::move(candidates);
 }
 
 }  // namespace

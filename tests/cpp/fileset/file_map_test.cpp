@@ -53,17 +53,19 @@ TEST(FileMap, LooksUpByPathAndRange) {
   EXPECT_EQ(FileMap().lower_bound("a"), FileMap().end());
 }
 
-TEST(FileMap, FiltersAndAppendsKeepingOrder) {
-  const FileMap map{{"a", 1}, {"b", 2}, {"c", 3}};
-  const FileMap kept = map.filtered({true, false, true});
+TEST(FileMap, RetainsAndAppendsKeepingOrder) {
+  FileMap kept{{"a", 1}, {"b", 2}, {"c", 3}};
+  kept.retain({true, false, true});
   EXPECT_EQ(paths_of(kept), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(kept.find("c")->second, 3u);
+  EXPECT_FALSE(kept.contains("b"));
   FileMap joined = kept;
   joined.append(FileMap{{"b", 9}});
   joined.sort();
   EXPECT_EQ(paths_of(joined), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(joined.find("b")->second, 9u);
-  EXPECT_TRUE(map.filtered({false, false, false}).empty());
+  joined.retain({false, false, false});
+  EXPECT_TRUE(joined.empty());
 }
 
 }  // namespace
