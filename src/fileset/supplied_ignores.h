@@ -10,6 +10,7 @@
 
 #include "fileset/file_set.h"
 #include "lib/gitignore/gitignore.h"
+#include "lib/gitignore/nested.h"
 
 namespace tessan::fileset {
 
@@ -41,32 +42,17 @@ class SuppliedIgnores {
  private:
   std::map<std::string, gitignore::RuleSet, std::less<>> by_dir_;
 
-  /// An ignore file with `**` rules in force for the entries of a
-  /// directory: its walk state must follow every directory entered.
-  struct Walking {
-    const gitignore::RuleSet* rules;
-    size_t state_offset;  ///< its first state word in the states of every level below its own
-  };
-  /// One directory of the current path, the root first. The ignore files
-  /// in force are those of this level and the levels above it, each
-  /// named once by its own level, so a deep chain holds no copy of them
-  /// per level.
+  /// One directory of the current path, the root first.
   struct Level {
     size_t end = 0;  ///< bytes of `current_` that name this directory
-    bool excluded = false;
-    const gitignore::RuleSet* rules = nullptr;  ///< this directory's own ignore file
-    size_t state_offset = 0;                    ///< of `rules`, as in `Walking`
-    std::vector<Walking> walking;               ///< shallow to deep
-    std::vector<uint64_t> states;
+    bool excluded = false;  ///< then the walk below does not enter it
   };
   void enter(std::string_view parent);
   void push_level(std::string_view dir, std::string_view name);
-  static void adopt(Level& level, const gitignore::RuleSet& rules);
-  /// The verdict of the ignore files in force at `levels_[depth]`.
-  gitignore::Verdict verdict(size_t depth, std::string_view path, bool is_dir) const;
 
   std::string current_;  ///< the directory of the last path asked about
   std::vector<Level> levels_;
+  gitignore::Nested walk_;  ///< the directories of `levels_` that are not excluded
 };
 
 }  // namespace tessan::fileset

@@ -1,6 +1,7 @@
 #include "lib/gitignore/gitignore.h"
 
-#include <map>
+#include <algorithm>
+
 
 #include "lib/gitignore/pattern.h"
 
@@ -28,6 +29,16 @@ std::string_view trim_trailing_spaces(std::string_view line) {
 }
 
 }  // namespace
+
+bool NameFilter::admits(std::string_view name, bool ascii) const {
+  if (any) return true;
+  // Every single character takes one byte at least, and four at most.
+  if (name.size() < size_t{literal_bytes} + singles) return false;
+  if (!star && name.size() > size_t{literal_bytes} + (ascii ? 1 : 4) * size_t{singles}) return false;
+  if (first >= 0 && static_cast<unsigned char>(name.front()) != first) return false;
+  if (last >= 0 && static_cast<unsigned char>(name.back()) != last) return false;
+  return true;
+}
 
 Rule::Rule(std::string text, std::shared_ptr<const Pattern> pattern, bool negated, bool dir_only)
     : text_(std::move(text)), pattern_(std::move(pattern)), negated_(negated), dir_only_(dir_only) {}
@@ -98,6 +109,7 @@ void RuleSet::add(Rule rule) {
     index_->first_components[std::string(*first)].push_back(at);
   } else {
     index_->others.push_back(at);
+    index_->others_filters.push_back(rule.pattern().name_filter());
   }
   index_->slot.push_back(rule.pattern().incremental() ? index_->walkers++ : 0);
   if (rule.pattern().incremental()) index_->incremental.push_back(at);
@@ -129,15 +141,16 @@ std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir,
     if (auto it = index_->extensions.find(name.substr(dot)); it != index_->extensions.end()) last_in(it->second);
   }
   // Elsewhere the whole pattern is tested, from the last line back.
+  const auto matches = [&](size_t index) {
+    const Rule& rule = rules_[index];
+    return states && rule.pattern().incremental()
+               ? (!rule.dir_only() || is_dir) && rule.pattern().matches_after(states[index_->slot[index]], name)
+               : rule.matches(path, is_dir);
+  };
   const auto last_matching = [&](const std::vector<size_t>& bucket) {
     for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
       if (best && *it < *best) return;
-      const Rule& rule = rules_[*it];
-      const bool matched = states && rule.pattern().incremental()
-                               ? (!rule.dir_only() || is_dir) &&
-                                     rule.pattern().matches_after(states[index_->slot[*it]], name)
-                               : rule.matches(path, is_dir);
-      if (matched) {
+      if (matches(*it)) {
         best = *it;
         return;
       }
@@ -148,7 +161,17 @@ std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir,
   if (auto it = index_->first_components.find(first); it != index_->first_components.end()) {
     last_matching(it->second);
   }
-  last_matching(index_->others);
+  const std::vector<size_t>& others = index_->others;
+  if (others.empty() || (best && others.back() < *best)) return best;
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const NameFilter* filters = index_->others_filters.data();
+  for (size_t k = others.size(); k-- > 0;) {
+    if (best && others[k] < *best) break;
+    if (filters[k].admits(name, ascii) && matches(others[k])) {
+      best = others[k];
+      break;
+    }
+  }
   return best;
 }
 

@@ -392,4 +392,26 @@ std::optional<std::string_view> Pattern::extension() const {
   return ext;
 }
 
+NameFilter Pattern::name_filter() const {
+  NameFilter out;
+  if (anchored_ || segments_.size() != 1) return out;
+  out.any = false;
+  const auto& tokens = segments_[0].tokens;
+  for (const Token& t : tokens) {
+    switch (t.kind) {
+      case Token::Kind::literal: out.literal_bytes += static_cast<uint32_t>(t.literal.size()); break;
+      case Token::Kind::star: out.star = true; break;
+      case Token::Kind::any_char:
+      case Token::Kind::char_class: ++out.singles; break;
+    }
+  }
+  if (!tokens.empty() && tokens.front().kind == Token::Kind::literal) {
+    out.first = static_cast<unsigned char>(tokens.front().literal.front());
+  }
+  if (!tokens.empty() && tokens.back().kind == Token::Kind::literal) {
+    out.last = static_cast<unsigned char>(tokens.back().literal.back());
+  }
+  return out;
+}
+
 }  // namespace tessan::gitignore

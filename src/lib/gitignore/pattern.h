@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "lib/gitignore/gitignore.h"
+
 namespace tessan::gitignore {
 
 /// A bracket expression: `[abc]`, `[a-z]`, `[!x]`, `[^x]`, `[[:alpha:]]`.
@@ -81,6 +83,9 @@ class Pattern {
   std::optional<std::string_view> literal_name() const;
   /// For a basename-only `*.ext` with a plain `.ext` holding one dot: ".ext".
   std::optional<std::string_view> extension() const;
+  /// For a basename-only pattern, the facts a matching name has; for any
+  /// other, a filter that admits everything.
+  NameFilter name_filter() const;
 
  private:
   bool matches_segments(std::string_view path) const;
