@@ -30,16 +30,6 @@ std::string_view trim_trailing_spaces(std::string_view line) {
 
 }  // namespace
 
-bool NameFilter::admits(std::string_view name, bool ascii) const {
-  if (any) return true;
-  // Every single character takes one byte at least, and four at most.
-  if (name.size() < size_t{literal_bytes} + singles) return false;
-  if (!star && name.size() > size_t{literal_bytes} + (ascii ? 1 : 4) * size_t{singles}) return false;
-  if (first >= 0 && static_cast<unsigned char>(name.front()) != first) return false;
-  if (last >= 0 && static_cast<unsigned char>(name.back()) != last) return false;
-  return true;
-}
-
 Rule::Rule(std::string text, std::shared_ptr<const Pattern> pattern, bool negated, bool dir_only)
     : text_(std::move(text)), pattern_(std::move(pattern)), negated_(negated), dir_only_(dir_only) {}
 

@@ -42,9 +42,27 @@ struct NameFilter {
   int16_t last = -1;   ///< the byte every matching name ends with, or -1
   bool star = false;
   bool any = true;  ///< no facts: every path may match
+  /// When the pattern begins with plain bytes and then a class: the byte
+  /// offset of that class, and the ASCII characters it takes, one bit each.
+  int32_t class_at = -1;
+  uint64_t class_ascii[2] = {0, 0};
   /// Whether `name` may match; `ascii` says it holds no byte above 0x7F, so
   /// that every single character is one byte.
-  bool admits(std::string_view name, bool ascii) const;
+  bool admits(std::string_view name, bool ascii) const {
+    if (any) return true;
+    // Every single character takes one byte at least, and four at most.
+    if (name.size() < size_t{literal_bytes} + singles) return false;
+    if (!star && name.size() > size_t{literal_bytes} + (ascii ? 1 : 4) * size_t{singles}) return false;
+    if (first >= 0 && static_cast<unsigned char>(name.front()) != first) return false;
+    if (last >= 0 && static_cast<unsigned char>(name.back()) != last) return false;
+    if (class_at >= 0) {
+      // The name holds at least the plain bytes before the class and one
+      // character for it; an ASCII byte there is that whole character.
+      const auto c = static_cast<unsigned char>(name[static_cast<size_t>(class_at)]);
+      if (c < 0x80 && !((class_ascii[c >> 6] >> (c & 63)) & 1u)) return false;
+    }
+    return true;
+  }
 };
 
 /// One parsed line of an ignore file.

@@ -23,7 +23,16 @@ struct CharClass {
   std::vector<Range> ranges;
   uint32_t posix_classes = 0;  ///< bit set over kPosixClassNames
   bool negated = false;
-  bool contains(char32_t c) const;
+  /// `contains` of every ASCII character, one bit each, set by `settle`.
+  uint64_t ascii[2] = {0, 0};
+  bool contains(char32_t c) const {
+    return c < 0x80 ? (ascii[c >> 6] >> (c & 63)) & 1u : contains_slowly(c);
+  }
+  /// Fills `ascii` once the members are all in.
+  void settle();
+
+ private:
+  bool contains_slowly(char32_t c) const;
 };
 
 /// One element of a path-component glob.
