@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fileset/directory_table.h"
 #include "fileset/paths.h"
 
 namespace tessan::fileset {
@@ -30,11 +31,11 @@ class InheritedByDirectory {
     // length for each ancestor.
     std::vector<std::pair<std::string_view, uint64_t>> chain;  // `dir` first, the root last
     chain.reserve(8);
-    uint64_t h = kSeed;
+    uint64_t h = kPathHashSeed;
     chain.emplace_back(std::string_view(), h);
     for (size_t i = 0; i < dir.size(); ++i) {
       if (dir[i] == '/') chain.emplace_back(dir.substr(0, i), h);
-      h = (h ^ static_cast<unsigned char>(dir[i])) * kPrime;
+      h = path_hash(dir.substr(i, 1), h);
     }
     if (!dir.empty()) chain.emplace_back(dir, h);
     std::reverse(chain.begin(), chain.end());
@@ -62,9 +63,6 @@ class InheritedByDirectory {
   }
 
  private:
-  // FNV-1a, over the bytes of the path.
-  static constexpr uint64_t kSeed = 14695981039346656037ULL;
-  static constexpr uint64_t kPrime = 1099511628211ULL;
   struct Entry {
     std::string_view dir;  ///< a view into `names_`
     T value;

@@ -105,9 +105,9 @@ void Nested::leave() {
 Verdict Nested::match(std::string_view path, bool is_dir) const {
   const size_t top = dirs_.size() - 1;
   const std::string_view name = path.substr(dirs_.back().offset);
-  // The candidate files, deepest first: the current directory's own (its
-  // first-component lines test the entry's name), those keyed by the name
-  // or its extension, and those with lines no key narrows.
+  // The candidate files, deepest first: the current directory's own when
+  // a line's plain first component is the entry's name, those keyed by the
+  // name or its extension, and those with lines no key narrows.
   const std::vector<uint32_t>* lists[3] = {nullptr, nullptr, &generic_};
   size_t ends[3] = {0, 0, generic_.size()};
   if (auto it = keyed_.find(name); it != keyed_.end()) {
@@ -120,7 +120,8 @@ Verdict Nested::match(std::string_view path, bool is_dir) const {
       ends[1] = it->second.size();
     }
   }
-  bool top_pending = dirs_.back().rules != nullptr;
+  const RuleSet* own = dirs_.back().rules;
+  bool top_pending = own && !own->empty() && own->index_->first_components.contains(name);
   while (true) {
     int64_t depth = top_pending ? static_cast<int64_t>(top) : -1;
     for (size_t k = 0; k < 3; ++k) {
