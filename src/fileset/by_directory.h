@@ -1,7 +1,8 @@
 // A value per directory that each directory takes from its parent and may
-// amend (the nearest file of some kind at or above it, say), computed once
-// per directory: asking for every directory of a deep chain costs no more
-// than the chain's paths, where a climb per question would cost its depth.
+// amend (the nearest file of some kind at or above it, say), kept for every
+// directory asked about: a question climbs only to the nearest directory
+// asked about before, so asking for every directory of a deep chain costs
+// no more than the chain's paths, and one deep directory keeps one value.
 #pragma once
 
 #include <algorithm>
@@ -22,8 +23,9 @@ template <typename T>
 class InheritedByDirectory {
  public:
   /// The value of `dir` ("" for the root): the root starts from `T{}`, and
-  /// every directory from its parent's value, then `amend(directory, value)`
-  /// adds what the directory itself holds.
+  /// every directory from its parent's value, then `amend(directory, hash,
+  /// value)` adds what the directory itself holds (`hash`: the directory's
+  /// `path_hash`, for lookups by hash; the view lasts for the call only).
   template <typename Amend>
   const T& get(std::string_view dir, Amend&& amend) {
     // The hash of every ancestor in one pass over `dir`: each is a prefix
@@ -39,8 +41,10 @@ class InheritedByDirectory {
     }
     if (!dir.empty()) chain.emplace_back(dir, h);
     std::reverse(chain.begin(), chain.end());
-    // Climb to the nearest directory already known (or past the root), then
-    // settle the directories passed on the way, outermost first.
+    // Climb to the nearest directory asked about before (or past the
+    // root), then amend the directories passed on the way, outermost first.
+    // Only the directory asked about is kept: a deep chain asked about at
+    // its end holds one value, not one per directory on it.
     size_t unknown = 0;
     T inherited{};
     for (; unknown < chain.size(); ++unknown) {
@@ -50,16 +54,10 @@ class InheritedByDirectory {
         break;
       }
     }
-    // One copy of `dir` holds the names of all the directories settled now.
+    for (size_t k = unknown; k-- > 0;) amend(chain[k].first, chain[k].second, inherited);
     const std::string& owned = names_.emplace_back(dir);
-    const T* settled = nullptr;
-    for (size_t k = unknown; k-- > 0;) {
-      const std::string_view d(owned.data(), chain[k].first.size());
-      amend(d, inherited);
-      // Elements of an unordered map stay in place as it grows.
-      settled = &settled_.emplace(chain[k].second, Entry{d, inherited})->second.value;
-    }
-    return *settled;
+    // Elements of an unordered map stay in place as it grows.
+    return settled_.emplace(chain[0].second, Entry{owned, std::move(inherited)})->second.value;
   }
 
  private:
