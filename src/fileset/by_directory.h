@@ -5,7 +5,6 @@
 // no more than the chain's paths, and one deep directory keeps one value.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,36 +27,39 @@ class InheritedByDirectory {
   /// `path_hash`, for lookups by hash; the view lasts for the call only).
   template <typename Amend>
   const T& get(std::string_view dir, Amend&& amend) {
-    // The hash of every ancestor in one pass over `dir`: each is a prefix
-    // ending before a '/', so a deep directory costs its length, not its
-    // length for each ancestor.
-    std::vector<std::pair<std::string_view, uint64_t>> chain;  // `dir` first, the root last
-    chain.reserve(8);
-    uint64_t h = kPathHashSeed;
-    chain.emplace_back(std::string_view(), h);
-    for (size_t i = 0; i < dir.size(); ++i) {
-      if (dir[i] == '/') chain.emplace_back(dir.substr(0, i), h);
-      h = path_hash(dir.substr(i, 1), h);
-    }
-    if (!dir.empty()) chain.emplace_back(dir, h);
-    std::reverse(chain.begin(), chain.end());
+    uint64_t hash = path_hash(dir);
+    if (const T* known = find(dir, hash)) return *known;
     // Climb to the nearest directory asked about before (or past the
-    // root), then amend the directories passed on the way, outermost first.
-    // Only the directory asked about is kept: a deep chain asked about at
-    // its end holds one value, not one per directory on it.
-    size_t unknown = 0;
+    // root), each parent's hash undone from its child's, so that a deep
+    // directory costs its length and no memory per ancestor.
     T inherited{};
-    for (; unknown < chain.size(); ++unknown) {
-      if (const T* known = find(chain[unknown].first, chain[unknown].second)) {
-        if (unknown == 0) return *known;
+    size_t end = dir.size();
+    bool found = false;
+    while (end > 0) {
+      const size_t slash = dir.rfind('/', end - 1);
+      const size_t parent_end = slash == std::string_view::npos ? 0 : slash;
+      hash = path_hash_without(dir.substr(parent_end, end - parent_end), hash);
+      end = parent_end;
+      if (const T* known = find(dir.substr(0, end), hash)) {
         inherited = *known;
+        found = true;
         break;
       }
     }
-    for (size_t k = unknown; k-- > 0;) amend(chain[k].first, chain[k].second, inherited);
+    // Then amend the directories passed on the way, outermost first. Only
+    // the directory asked about is kept: a deep chain asked about at its
+    // end holds one value, not one per directory on it.
+    if (!found) amend(std::string_view(), hash, inherited);
+    while (end < dir.size()) {
+      const size_t slash = dir.find('/', end == 0 ? 0 : end + 1);
+      const size_t next = slash == std::string_view::npos ? dir.size() : slash;
+      hash = path_hash(dir.substr(end, next - end), hash);
+      amend(dir.substr(0, next), hash, inherited);
+      end = next;
+    }
     const std::string& owned = names_.emplace_back(dir);
     // Elements of an unordered map stay in place as it grows.
-    return settled_.emplace(chain[0].second, Entry{owned, std::move(inherited)})->second.value;
+    return settled_.emplace(hash, Entry{owned, std::move(inherited)})->second.value;
   }
 
  private:

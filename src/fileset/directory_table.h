@@ -19,6 +19,15 @@ inline uint64_t path_hash(std::string_view bytes, uint64_t hash = kPathHashSeed)
   for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
   return hash;
 }
+/// The hash of the path whose hash, continued with `bytes`, is `hash`: FNV-1a
+/// undone from the last byte back (its prime is odd, so multiplying by the
+/// prime's inverse modulo 2^64 undoes the multiplication). Gives the hash of
+/// every ancestor of a path from the path's own, on the way up.
+inline uint64_t path_hash_without(std::string_view bytes, uint64_t hash) {
+  constexpr uint64_t kInversePrime = 14886173955864302971ULL;
+  for (size_t i = bytes.size(); i-- > 0;) hash = (hash * kInversePrime) ^ static_cast<unsigned char>(bytes[i]);
+  return hash;
+}
 /// The hash of the subdirectory `name` of the directory hashed to `dir_hash`
 /// (`dir_is_root`: that directory is the root, and no `/` comes between).
 inline uint64_t child_hash(uint64_t dir_hash, bool dir_is_root, std::string_view name) {

@@ -26,7 +26,7 @@ class Owners {
   }
 
   std::optional<std::string_view> of(std::string_view dir) {
-    if (levels_.empty()) levels_.push_back({0, fileset::kPathHashSeed, lookup(std::string_view(), fileset::kPathHashSeed)});
+    if (levels_.empty()) levels_.push_back({0, fileset::kPathHashSeed, projects_.find({}, fileset::kPathHashSeed)});
     const size_t common =
         static_cast<size_t>(std::mismatch(dir.begin(), dir.end(), last_.begin(), last_.end()).first - dir.begin());
     // A level survives when its directory is a whole-component prefix of
@@ -43,24 +43,20 @@ class Owners {
       const size_t slash = dir.find('/', start);
       const size_t end = slash == std::string_view::npos ? dir.size() : slash;
       const uint64_t hash = fileset::child_hash(levels_.back().hash, from_root, dir.substr(start, end - start));
-      const std::optional<std::string_view> own = lookup(dir.substr(0, end), hash);
+      const std::string_view* own = projects_.find(dir.substr(0, end), hash);
       levels_.push_back({end, hash, own ? own : levels_.back().owner});
       start = end;
     }
-    return levels_.back().owner;
+    if (!levels_.back().owner) return std::nullopt;
+    return *levels_.back().owner;
   }
 
  private:
   struct Level {
     size_t end;  ///< the directory is the last one asked about up to here
     uint64_t hash;  ///< of the directory's path
-    std::optional<std::string_view> owner;
+    const std::string_view* owner;  ///< in `projects_`; null for none
   };
-  std::optional<std::string_view> lookup(std::string_view dir, uint64_t hash) const {
-    const std::string_view* found = projects_.find(dir, hash);
-    if (!found) return std::nullopt;
-    return *found;
-  }
 
   fileset::DirectoryTable<std::string_view> projects_;  // views of the project set's keys
   std::string_view last_;  ///< views a key of the file map, stable while it lives
