@@ -54,15 +54,32 @@ void Nested::enter(std::string_view name) {
   dirs_.push_back(std::move(dir));
 }
 
+void Nested::register_keys(uint32_t depth) {
+  Dir& dir = dirs_[depth];
+  for_each_key(*dir.rules, [&](std::string_view key) {
+    std::vector<uint32_t>& depths = keyed_[key];
+    if (depths.empty() || depths.back() != depth) depths.push_back(depth);
+  });
+  dir.keyed = true;
+  ++keyed_dirs_;
+}
+
 void Nested::adopt(const RuleSet& rules) {
   const uint32_t depth = static_cast<uint32_t>(dirs_.size() - 1);
   Dir& dir = dirs_.back();
   dir.rules = &rules;
   if (rules.empty()) return;
-  for_each_key(rules, [&](std::string_view key) {
-    std::vector<uint32_t>& depths = keyed_[key];
-    if (depths.empty() || depths.back() != depth) depths.push_back(depth);
-  });
+  // Keys pay off only once two files are in force: a single file (a
+  // repository with one `.gitignore`, however long) is tested whole.
+  if (lone_ < 0 && keyed_dirs_ == 0) {
+    lone_ = depth;
+  } else {
+    if (lone_ >= 0) {
+      register_keys(static_cast<uint32_t>(lone_));
+      lone_ = -1;
+    }
+    register_keys(depth);
+  }
   // Lines of no bucket wait for any entry. (Those with a plain first
   // component are left to `match` for the entries of this directory
   // itself, and to `enter` below it.)
@@ -80,12 +97,14 @@ void Nested::leave() {
   if (dirs_.size() == 1) return;
   const uint32_t depth = static_cast<uint32_t>(dirs_.size() - 1);
   Dir& dir = dirs_.back();
-  if (dir.rules && !dir.rules->empty()) {
+  if (dir.keyed) {
     for_each_key(*dir.rules, [&](std::string_view key) {
       auto it = keyed_.find(key);
       if (it != keyed_.end() && !it->second.empty() && it->second.back() == depth) it->second.pop_back();
     });
+    --keyed_dirs_;
   }
+  if (lone_ == static_cast<int64_t>(depth)) lone_ = -1;
   alive_.resize(alive_.size() - dir.alive_added);
   generic_.resize(dir.generic_before);
   while (removed_.size() > dir.removed_before) {
@@ -106,8 +125,9 @@ Verdict Nested::match(std::string_view path, bool is_dir) const {
   const size_t top = dirs_.size() - 1;
   const std::string_view name = path.substr(dirs_.back().offset);
   // The candidate files, deepest first: the current directory's own when
-  // a line's plain first component is the entry's name, those keyed by the
-  // name or its extension, and those with lines no key narrows.
+  // a line's plain first component is the entry's name, the lone file in
+  // force, those keyed by the name or its extension, and those with lines
+  // no key narrows.
   const std::vector<uint32_t>* lists[3] = {nullptr, nullptr, &generic_};
   size_t ends[3] = {0, 0, generic_.size()};
   if (auto it = keyed_.find(name); it != keyed_.end()) {
@@ -122,8 +142,9 @@ Verdict Nested::match(std::string_view path, bool is_dir) const {
   }
   const RuleSet* own = dirs_.back().rules;
   bool top_pending = own && !own->empty() && own->index_->first_components.contains(name);
+  int64_t lone = lone_;
   while (true) {
-    int64_t depth = top_pending ? static_cast<int64_t>(top) : -1;
+    int64_t depth = std::max(top_pending ? static_cast<int64_t>(top) : -1, lone);
     for (size_t k = 0; k < 3; ++k) {
       if (ends[k] > 0) depth = std::max<int64_t>(depth, (*lists[k])[ends[k] - 1]);
     }
@@ -134,6 +155,7 @@ Verdict Nested::match(std::string_view path, bool is_dir) const {
       if (v != Verdict::none) return v;
     }
     if (static_cast<size_t>(depth) == top) top_pending = false;
+    if (depth == lone) lone = -1;
     for (size_t k = 0; k < 3; ++k) {
       while (ends[k] > 0 && (*lists[k])[ends[k] - 1] >= depth) --ends[k];
     }

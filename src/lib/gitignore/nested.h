@@ -47,6 +47,7 @@ class Nested {
     size_t removed_before = 0;
     size_t changes_before = 0;
     size_t alive_added = 0;  ///< walk states started by `adopt`
+    bool keyed = false;      ///< the keys of `rules` are in `keyed_`
   };
   /// A `**` line whose walk state is not yet dead: the depth of its file and its slot.
   struct Alive {
@@ -65,7 +66,14 @@ class Nested {
   template <typename F>
   static void for_each_key(const RuleSet& rules, F&& f);
 
+  void register_keys(uint32_t depth);
+
   std::vector<Dir> dirs_;
+  /// While a single directory of the walk has an ignore file, its keys stay
+  /// out of `keyed_` (it is the one candidate anyway): this is its depth.
+  /// Once a second one comes, both are keyed.
+  int64_t lone_ = -1;
+  size_t keyed_dirs_ = 0;
   /// Depths (ascending) of the files in force with a line that only an
   /// entry of this name or extension can match.
   std::unordered_map<std::string_view, std::vector<uint32_t>> keyed_;

@@ -129,9 +129,18 @@ bool has_at(std::string_view s, size_t pos, std::string_view literal) {
 }  // namespace
 
 void CharClass::settle() {
-  for (char32_t c = 0; c < 0x80; ++c) {
-    if (contains_slowly(c)) ascii[c >> 6] |= uint64_t{1} << (c & 63);
+  uint64_t bits[2] = {0, 0};
+  for (const Range& r : ranges) {
+    for (char32_t c = r.lo; c <= r.hi && c < 0x80; ++c) bits[c >> 6] |= uint64_t{1} << (c & 63);
   }
+  for (size_t i = 0; posix_classes && i < kPosixClassNames.size(); ++i) {
+    if (!(posix_classes >> i & 1u)) continue;
+    for (char32_t c = 0; c < 0x80; ++c) {
+      if (in_posix_class(i, c)) bits[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  ascii[0] = negated ? ~bits[0] : bits[0];
+  ascii[1] = negated ? ~bits[1] : bits[1];
 }
 
 bool CharClass::contains_slowly(char32_t c) const {

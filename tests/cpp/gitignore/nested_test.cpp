@@ -44,10 +44,23 @@ const std::vector<std::string> kNames = {
     "a.py", "\xC3\xA9z", "\xC3\xA9", "qaz", "q\xC3\xA9z", ".hidden", "README.md", "readme.md", "t.tmp", "y",
     "yy", "x", "d", "e", "c", "out", "a", "n.txt", ".log", "keepme"};
 
+// Ignore files of names and extensions only, none at the root: a single
+// file in force is tested whole, and its lines are indexed only once a
+// second one comes into force below it.
+const std::map<std::string, std::string>& keyed_ignore_files() {
+  static const std::map<std::string, std::string> files = {
+      {"a", "x\n*.log\n"},
+      {"a/c", "!x\nkeep.log\n!*.log\n"},
+      {"out", "b\n"},
+      {"out/d", "*.md\n"},
+  };
+  return files;
+}
+
 class NestedWalk {
  public:
-  NestedWalk() {
-    for (const auto& [dir, text] : ignore_files()) rules_.emplace(dir, RuleSet::from_text(dir, text));
+  explicit NestedWalk(const std::map<std::string, std::string>& files = ignore_files()) {
+    for (const auto& [dir, text] : files) rules_.emplace(dir, RuleSet::from_text(dir, text));
     adopt("");
   }
 
@@ -108,6 +121,20 @@ TEST(Nested, AgreesWithEveryLineOfEveryFileAbove) {
       {"a", "c", "d", "x", "y"}, {"a", "b", "c", "d"}, {"a", "c", "q", "d", "y", "e"}, {"out", "f", "keep"},
       {"out", "out", "logs"},     {"logs", "a", "b"},   {"a", "c", "d", "d", "d"},       {"top", "a", "c"},
       {"a", "c", "d", "x", "y"}};
+  for (const auto& route : routes) {
+    for (const std::string& name : route) {
+      walk.enter(name);
+      walk.check_entries();
+    }
+    for (size_t i = 0; i < route.size(); ++i) walk.leave();
+    walk.check_entries();
+  }
+}
+
+TEST(Nested, IndexesTheFirstFileOnlyOnceASecondComes) {
+  NestedWalk walk(keyed_ignore_files());
+  const std::vector<std::vector<std::string>> routes = {
+      {"a", "c", "d"}, {"a", "b"}, {"out", "d", "x"}, {"y", "d"}, {"out", "c"}, {"a", "c"}, {"a"}};
   for (const auto& route : routes) {
     for (const std::string& name : route) {
       walk.enter(name);
