@@ -56,6 +56,7 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
     gitignore::RuleSet rules = gitignore::RuleSet::from_text(dir.empty() ? "." : dir, fetched.bytes);
     out.by_dir_.emplace(std::move(dir), std::move(rules));
   }
+  for (const auto& [dir, rules] : out.by_dir_) out.by_hash_.insert(dir, &rules);
   return out;
 }
 
@@ -104,11 +105,12 @@ void SuppliedIgnores::enter(std::string_view parent) {
 void SuppliedIgnores::push_level(std::string_view dir, std::string_view name) {
   Level level;
   level.end = dir.size();
+  level.hash = child_hash(levels_.back().hash, levels_.size() == 1, name);
   level.excluded =
       levels_.back().excluded || walk_.match(dir, /*is_dir=*/true) == gitignore::Verdict::ignore;
   if (!level.excluded) {
     walk_.enter(name);
-    if (auto it = by_dir_.find(dir); it != by_dir_.end()) walk_.adopt(it->second);
+    if (const gitignore::RuleSet* const* rules = by_hash_.find(dir, level.hash)) walk_.adopt(**rules);
   }
   levels_.push_back(level);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fileset/directory_table.h"
 #include "fileset/file_set.h"
 #include "lib/gitignore/gitignore.h"
 #include "lib/gitignore/nested.h"
@@ -20,6 +21,12 @@ class InventorySource;
 /// the root).
 class SuppliedIgnores {
  public:
+  SuppliedIgnores() = default;
+  // The table by hash points into the set's own map, which a move keeps.
+  SuppliedIgnores(SuppliedIgnores&&) = default;
+  SuppliedIgnores(const SuppliedIgnores&) = delete;
+  SuppliedIgnores& operator=(const SuppliedIgnores&) = delete;
+
   /// Reads every `.gitignore` among `candidates` (deeper than `max_depth`
   /// ones aside): a missing content becomes an "ignore rules" request, an
   /// unusable one an issue or the incomplete mark, and rejected lines are
@@ -41,11 +48,13 @@ class SuppliedIgnores {
 
  private:
   std::map<std::string, gitignore::RuleSet, std::less<>> by_dir_;
+  DirectoryTable<const gitignore::RuleSet*> by_hash_;  ///< `by_dir_` by path hash
 
   /// One directory of the current path, the root first.
   struct Level {
     size_t end = 0;  ///< bytes of `current_` that name this directory
     bool excluded = false;  ///< then the walk below does not enter it
+    uint64_t hash = kPathHashSeed;  ///< of the directory's path
   };
   void enter(std::string_view parent);
   void push_level(std::string_view dir, std::string_view name);
