@@ -59,7 +59,7 @@ const std::map<std::string, std::string>& keyed_ignore_files() {
 
 class NestedWalk {
  public:
-  explicit NestedWalk(const std::map<std::string, std::string>& files = ignore_files()) {
+  explicit NestedWalk(const std::map<std::string, std::string>& files) {
     for (const auto& [dir, text] : files) rules_.emplace(dir, RuleSet::from_text(dir, text));
     adopt("");
   }
@@ -112,15 +112,12 @@ class NestedWalk {
   Nested walk_;
 };
 
-TEST(Nested, AgreesWithEveryLineOfEveryFileAbove) {
-  NestedWalk walk;
+// Down each route, checking every directory passed, and back up, so that
+// the states and indexes restored on the way up are used again by the next.
+void walk_routes(const std::map<std::string, std::string>& files,
+                 const std::vector<std::vector<std::string>>& routes) {
+  NestedWalk walk(files);
   walk.check_entries();
-  // Down, back up and down again by other ways, so that the states and
-  // indexes restored on the way up are used again.
-  const std::vector<std::vector<std::string>> routes = {
-      {"a", "c", "d", "x", "y"}, {"a", "b", "c", "d"}, {"a", "c", "q", "d", "y", "e"}, {"out", "f", "keep"},
-      {"out", "out", "logs"},     {"logs", "a", "b"},   {"a", "c", "d", "d", "d"},       {"top", "a", "c"},
-      {"a", "c", "d", "x", "y"}};
   for (const auto& route : routes) {
     for (const std::string& name : route) {
       walk.enter(name);
@@ -131,18 +128,21 @@ TEST(Nested, AgreesWithEveryLineOfEveryFileAbove) {
   }
 }
 
+TEST(Nested, AgreesWithEveryLineOfEveryFileAbove) {
+  walk_routes(ignore_files(), {{"a", "c", "d", "x", "y"},
+                               {"a", "b", "c", "d"},
+                               {"a", "c", "q", "d", "y", "e"},
+                               {"out", "f", "keep"},
+                               {"out", "out", "logs"},
+                               {"logs", "a", "b"},
+                               {"a", "c", "d", "d", "d"},
+                               {"top", "a", "c"},
+                               {"a", "c", "d", "x", "y"}});
+}
+
 TEST(Nested, IndexesTheFirstFileOnlyOnceASecondComes) {
-  NestedWalk walk(keyed_ignore_files());
-  const std::vector<std::vector<std::string>> routes = {
-      {"a", "c", "d"}, {"a", "b"}, {"out", "d", "x"}, {"y", "d"}, {"out", "c"}, {"a", "c"}, {"a"}};
-  for (const auto& route : routes) {
-    for (const std::string& name : route) {
-      walk.enter(name);
-      walk.check_entries();
-    }
-    for (size_t i = 0; i < route.size(); ++i) walk.leave();
-    walk.check_entries();
-  }
+  walk_routes(keyed_ignore_files(),
+              {{"a", "c", "d"}, {"a", "b"}, {"out", "d", "x"}, {"y", "d"}, {"out", "c"}, {"a", "c"}, {"a"}});
 }
 
 // A deep walk steps only the `**` lines still alive, and leaving restores
