@@ -28,7 +28,8 @@ void Nested::enter(std::string_view name) {
   dir.changes_before = changes_.size();
   // An anchored line whose first component is plain applies below the
   // directory of that name only.
-  if (const RuleSet* parent = dirs_.back().rules; parent && !parent->empty() && parent->index_->first_components.contains(name)) {
+  const RuleSet* parent = dirs_.back().rules;
+  if (parent && !parent->empty() && parent->index_->first_components.contains(name)) {
     if (generic_.empty() || generic_.back() != parent_depth) generic_.push_back(parent_depth);
   }
   // Every live `**` line takes one step; a dead one leaves the walk until

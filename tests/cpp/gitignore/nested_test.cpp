@@ -100,7 +100,8 @@ class NestedWalk {
     for (auto dir = dirs.rbegin(); dir != dirs.rend(); ++dir) {
       auto it = rules_.find(*dir);
       if (it == rules_.end()) continue;
-      const std::string_view rel = dir->empty() ? std::string_view(path) : std::string_view(path).substr(dir->size() + 1);
+      const std::string_view whole = path;
+      const std::string_view rel = dir->empty() ? whole : whole.substr(dir->size() + 1);
       const Verdict v = line_by_line(it->second, rel, is_dir);
       if (v != Verdict::none) return v;
     }
