@@ -99,7 +99,9 @@ void RuleSet::add(Rule rule) {
     index_->first_components[std::string(*first)].push_back(at);
   } else {
     index_->others.push_back(at);
-    index_->others_filters.push_back(rule.pattern().name_filter());
+    const NameFilter filter = rule.pattern().name_filter();
+    index_->others_gates.push_back(filter.length_gate());
+    index_->others_filters.push_back(filter);
   }
   index_->slot.push_back(rule.pattern().incremental() ? index_->walkers++ : 0);
   if (rule.pattern().incremental()) index_->incremental.push_back(at);
@@ -154,9 +156,13 @@ std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir,
   const std::vector<size_t>& others = index_->others;
   if (others.empty() || (best && others.back() < *best)) return best;
   const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const uint64_t* gates = index_->others_gates.data();
   const NameFilter* filters = index_->others_filters.data();
-  for (size_t k = others.size(); k-- > 0;) {
-    if (best && others[k] < *best) break;
+  // Lines before the best match so far cannot win.
+  const auto first_later = best ? std::upper_bound(others.begin(), others.end(), *best) : others.begin();
+  const auto stop = static_cast<size_t>(first_later - others.begin());
+  for (size_t k = others.size(); k-- > stop;) {
+    if (!NameFilter::gate_admits(gates[k], name.size(), ascii)) continue;
     if (filters[k].admits(name, ascii) && matches(others[k])) {
       best = others[k];
       break;

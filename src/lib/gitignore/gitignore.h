@@ -48,6 +48,18 @@ struct NameFilter {
   uint64_t class_ascii[2] = {0, 0};
   /// Whether `name` may match; `ascii` says it holds no byte above 0x7F, so
   /// that every single character is one byte.
+  /// The length bounds in one word: the least bytes (plain bytes and one
+  /// per single character) above 32 bits, the single characters above 1,
+  /// and whether there is a `*`; `gate_admits` reads it.
+  uint64_t length_gate() const {
+    if (any) return 1;
+    return uint64_t{literal_bytes + singles} << 32 | uint64_t{singles & 0x7FFFFFFFu} << 1 | (star ? 1u : 0u);
+  }
+  static bool gate_admits(uint64_t gate, size_t size, bool ascii) {
+    const uint64_t least = gate >> 32;
+    if (size < least) return false;
+    return (gate & 1u) || size <= least + (ascii ? 0 : 3) * ((gate >> 1) & 0x7FFFFFFFu);
+  }
   bool admits(std::string_view name, bool ascii) const {
     if (any) return true;
     // Every single character takes one byte at least, and four at most.
@@ -162,7 +174,10 @@ class RuleSet {
     std::vector<size_t> others;
     // Per rule of `others`, in the same order: what a name must be like for
     // the rule to have a chance (see `NameFilter`), read from one array so
-    // that a file of many such rules is passed over without touching them.
+    // that a file of many such rules is passed over without touching them;
+    // first its bounds on the name's length alone, packed in one word (see
+    // `length_gate`), which a long file of such rules streams through.
+    std::vector<uint64_t> others_gates;
     std::vector<NameFilter> others_filters;
     // Per rule: its walk state slot, for the incremental patterns, which
     // `incremental` lists in line order.
