@@ -1,10 +1,10 @@
 // A value per directory that each directory takes from its parent and may
-// amend (the nearest file of some kind at or above it, say), computed once
-// per directory: asking for every directory of a deep chain costs no more
-// than the chain's paths, where a climb per question would cost its depth.
+// amend (the nearest file of some kind at or above it, say), kept for every
+// directory asked about: a question climbs only to the nearest directory
+// asked about before, so asking for every directory of a deep chain costs
+// no more than the chain's paths, and one deep directory keeps one value.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fileset/directory_table.h"
 #include "fileset/paths.h"
 
 namespace tessan::fileset {
@@ -21,50 +22,47 @@ template <typename T>
 class InheritedByDirectory {
  public:
   /// The value of `dir` ("" for the root): the root starts from `T{}`, and
-  /// every directory from its parent's value, then `amend(directory, value)`
-  /// adds what the directory itself holds.
+  /// every directory from its parent's value, then `amend(directory, hash,
+  /// value)` adds what the directory itself holds (`hash`: the directory's
+  /// `path_hash`, for lookups by hash; the view lasts for the call only).
   template <typename Amend>
   const T& get(std::string_view dir, Amend&& amend) {
-    // The hash of every ancestor in one pass over `dir`: each is a prefix
-    // ending before a '/', so a deep directory costs its length, not its
-    // length for each ancestor.
-    std::vector<std::pair<std::string_view, uint64_t>> chain;  // `dir` first, the root last
-    chain.reserve(8);
-    uint64_t h = kSeed;
-    chain.emplace_back(std::string_view(), h);
-    for (size_t i = 0; i < dir.size(); ++i) {
-      if (dir[i] == '/') chain.emplace_back(dir.substr(0, i), h);
-      h = (h ^ static_cast<unsigned char>(dir[i])) * kPrime;
-    }
-    if (!dir.empty()) chain.emplace_back(dir, h);
-    std::reverse(chain.begin(), chain.end());
-    // Climb to the nearest directory already known (or past the root), then
-    // settle the directories passed on the way, outermost first.
-    size_t unknown = 0;
+    uint64_t hash = path_hash(dir);
+    if (const T* known = find(dir, hash)) return *known;
+    // Climb to the nearest directory asked about before (or past the
+    // root), each parent's hash undone from its child's, so that a deep
+    // directory costs its length and no memory per ancestor.
     T inherited{};
-    for (; unknown < chain.size(); ++unknown) {
-      if (const T* known = find(chain[unknown].first, chain[unknown].second)) {
-        if (unknown == 0) return *known;
+    size_t end = dir.size();
+    bool found = false;
+    while (end > 0) {
+      const size_t slash = dir.rfind('/', end - 1);
+      const size_t parent_end = slash == std::string_view::npos ? 0 : slash;
+      hash = path_hash_without(dir.substr(parent_end, end - parent_end), hash);
+      end = parent_end;
+      if (const T* known = find(dir.substr(0, end), hash)) {
         inherited = *known;
+        found = true;
         break;
       }
     }
-    // One copy of `dir` holds the names of all the directories settled now.
-    const std::string& owned = names_.emplace_back(dir);
-    const T* settled = nullptr;
-    for (size_t k = unknown; k-- > 0;) {
-      const std::string_view d(owned.data(), chain[k].first.size());
-      amend(d, inherited);
-      // Elements of an unordered map stay in place as it grows.
-      settled = &settled_.emplace(chain[k].second, Entry{d, inherited})->second.value;
+    // Then amend the directories passed on the way, outermost first. Only
+    // the directory asked about is kept: a deep chain asked about at its
+    // end holds one value, not one per directory on it.
+    if (!found) amend(std::string_view(), hash, inherited);
+    while (end < dir.size()) {
+      const size_t slash = dir.find('/', end == 0 ? 0 : end + 1);
+      const size_t next = slash == std::string_view::npos ? dir.size() : slash;
+      hash = path_hash(dir.substr(end, next - end), hash);
+      amend(dir.substr(0, next), hash, inherited);
+      end = next;
     }
-    return *settled;
+    const std::string& owned = names_.emplace_back(dir);
+    // Elements of an unordered map stay in place as it grows.
+    return settled_.emplace(hash, Entry{owned, std::move(inherited)})->second.value;
   }
 
  private:
-  // FNV-1a, over the bytes of the path.
-  static constexpr uint64_t kSeed = 14695981039346656037ULL;
-  static constexpr uint64_t kPrime = 1099511628211ULL;
   struct Entry {
     std::string_view dir;  ///< a view into `names_`
     T value;

@@ -56,6 +56,7 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
     gitignore::RuleSet rules = gitignore::RuleSet::from_text(dir.empty() ? "." : dir, fetched.bytes);
     out.by_dir_.emplace(std::move(dir), std::move(rules));
   }
+  for (const auto& [dir, rules] : out.by_dir_) out.by_hash_.insert(dir, &rules);
   return out;
 }
 
@@ -64,7 +65,7 @@ bool SuppliedIgnores::ignored(std::string_view path) {
   const size_t slash = path.rfind('/');
   enter(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
   if (levels_.back().excluded) return true;
-  return verdict(levels_.size() - 1, path, /*is_dir=*/false) == gitignore::Verdict::ignore;
+  return walk_.match(path, /*is_dir=*/false) == gitignore::Verdict::ignore;
 }
 
 // Keeps the levels that `parent` shares with the current path and pushes
@@ -74,7 +75,7 @@ void SuppliedIgnores::enter(std::string_view parent) {
   if (levels_.size() > 1 && parent == current_) return;
   if (levels_.empty()) {
     levels_.emplace_back();
-    if (auto it = by_dir_.find(std::string_view()); it != by_dir_.end()) adopt(levels_.back(), it->second);
+    if (auto it = by_dir_.find(std::string_view()); it != by_dir_.end()) walk_.adopt(it->second);
   }
   size_t common = 0;
   const size_t limit = std::min(parent.size(), current_.size());
@@ -84,6 +85,7 @@ void SuppliedIgnores::enter(std::string_view parent) {
   while (levels_.size() > 1) {
     const size_t end = levels_.back().end;
     if (end <= common && (end == parent.size() || parent[end] == '/')) break;
+    if (!levels_.back().excluded) walk_.leave();
     levels_.pop_back();
   }
   current_.assign(parent);
@@ -97,49 +99,20 @@ void SuppliedIgnores::enter(std::string_view parent) {
   }
 }
 
-// A directory's own ignore file comes into force: its walk states, if it
-// has `**` rules, follow those of the files above it.
-void SuppliedIgnores::adopt(Level& level, const gitignore::RuleSet& rules) {
-  level.rules = &rules;
-  level.state_offset = level.states.size();
-  if (rules.walk_width() == 0) return;
-  level.walking.push_back({&rules, level.state_offset});
-  level.states.resize(level.states.size() + rules.walk_width());
-  rules.start_walk(level.states.data() + level.state_offset);
-}
-
 // Git tests a directory against the ignore files above it before it reads
 // the directory's own; an ignored directory is not entered at all, so
 // nothing below it is tested again.
 void SuppliedIgnores::push_level(std::string_view dir, std::string_view name) {
-  const size_t parent_depth = levels_.size() - 1;
   Level level;
   level.end = dir.size();
-  level.excluded = levels_[parent_depth].excluded ||
-                   verdict(parent_depth, dir, /*is_dir=*/true) == gitignore::Verdict::ignore;
+  level.hash = child_hash(levels_.back().hash, levels_.size() == 1, name);
+  level.excluded =
+      levels_.back().excluded || walk_.match(dir, /*is_dir=*/true) == gitignore::Verdict::ignore;
   if (!level.excluded) {
-    const Level& parent = levels_[parent_depth];
-    level.walking = parent.walking;
-    level.states.resize(parent.states.size());
-    for (const Walking& w : parent.walking) {
-      w.rules->descend(parent.states.data() + w.state_offset, name, level.states.data() + w.state_offset);
-    }
-    if (auto it = by_dir_.find(dir); it != by_dir_.end()) adopt(level, it->second);
+    walk_.enter(name);
+    if (const gitignore::RuleSet* const* rules = by_hash_.find(dir, level.hash)) walk_.adopt(**rules);
   }
-  levels_.push_back(std::move(level));
-}
-
-// The deepest ignore file with a matching line decides.
-gitignore::Verdict SuppliedIgnores::verdict(size_t depth, std::string_view path, bool is_dir) const {
-  const uint64_t* states = levels_[depth].states.data();
-  for (size_t j = depth + 1; j-- > 0;) {
-    const Level& owner = levels_[j];
-    if (!owner.rules) continue;
-    const std::string_view rel = owner.end == 0 ? path : path.substr(owner.end + 1);
-    const gitignore::Verdict v = owner.rules->match_after(states + owner.state_offset, rel, is_dir);
-    if (v != gitignore::Verdict::none) return v;
-  }
-  return gitignore::Verdict::none;
+  levels_.push_back(level);
 }
 
 }  // namespace tessan::fileset

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fileset/directory_table.h"
 #include "fileset/file_set.h"
 #include "lib/gitignore/gitignore.h"
+#include "lib/gitignore/nested.h"
 
 namespace tessan::fileset {
 
@@ -19,6 +21,12 @@ class InventorySource;
 /// the root).
 class SuppliedIgnores {
  public:
+  SuppliedIgnores() = default;
+  // The table by hash points into the set's own map, which a move keeps.
+  SuppliedIgnores(SuppliedIgnores&&) = default;
+  SuppliedIgnores(const SuppliedIgnores&) = delete;
+  SuppliedIgnores& operator=(const SuppliedIgnores&) = delete;
+
   /// Reads every `.gitignore` among `candidates` (deeper than `max_depth`
   /// ones aside): a missing content becomes an "ignore rules" request, an
   /// unusable one an issue or the incomplete mark, and rejected lines are
@@ -40,33 +48,20 @@ class SuppliedIgnores {
 
  private:
   std::map<std::string, gitignore::RuleSet, std::less<>> by_dir_;
+  DirectoryTable<const gitignore::RuleSet*> by_hash_;  ///< `by_dir_` by path hash
 
-  /// An ignore file with `**` rules in force for the entries of a
-  /// directory: its walk state must follow every directory entered.
-  struct Walking {
-    const gitignore::RuleSet* rules;
-    size_t state_offset;  ///< its first state word in the states of every level below its own
-  };
-  /// One directory of the current path, the root first. The ignore files
-  /// in force are those of this level and the levels above it, each
-  /// named once by its own level, so a deep chain holds no copy of them
-  /// per level.
+  /// One directory of the current path, the root first.
   struct Level {
     size_t end = 0;  ///< bytes of `current_` that name this directory
-    bool excluded = false;
-    const gitignore::RuleSet* rules = nullptr;  ///< this directory's own ignore file
-    size_t state_offset = 0;                    ///< of `rules`, as in `Walking`
-    std::vector<Walking> walking;               ///< shallow to deep
-    std::vector<uint64_t> states;
+    bool excluded = false;  ///< then the walk below does not enter it
+    uint64_t hash = kPathHashSeed;  ///< of the directory's path
   };
   void enter(std::string_view parent);
   void push_level(std::string_view dir, std::string_view name);
-  static void adopt(Level& level, const gitignore::RuleSet& rules);
-  /// The verdict of the ignore files in force at `levels_[depth]`.
-  gitignore::Verdict verdict(size_t depth, std::string_view path, bool is_dir) const;
 
   std::string current_;  ///< the directory of the last path asked about
   std::vector<Level> levels_;
+  gitignore::Nested walk_;  ///< the directories of `levels_` that are not excluded
 };
 
 }  // namespace tessan::fileset

@@ -7,6 +7,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/applications.h"
 #include "ecosystems/assembly/node_merge.h"
+#include "ecosystems/env/sources.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/node/env/node_env.h"
 #include "ecosystems/python/discover.h"
@@ -87,8 +88,13 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
     if (outcome.diagnostic) diagnostics.push_back(std::move(*outcome.diagnostic));
   }
 
+  // Both ecosystems' variable searches ask one index which directories are
+  // projects of their own.
+  const ecosystems::env::ManifestDirs manifests(files);
   std::vector<ecosystems::python::Project> projects;
-  if (options.python) projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint, *pins);
+  if (options.python) {
+    projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint, *pins, &manifests);
+  }
   // Variables are searched only in packages that reach an application: one
   // of their own, or the Python project of their directory. Reading every
   // library's sources would cost a monorepo most of its files. Such a
@@ -99,7 +105,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   for (auto& package : node.packages) {
     if (!ecosystems::assembly::makes_application(package) && !project_dirs.contains(package.dir)) continue;
     if (files.is_virtual()) files.enable_script_discovery();
-    auto env = ecosystems::node::env::package_env_vars(files, package.dir);
+    auto env = ecosystems::node::env::package_env_vars(files, package.dir, &manifests);
     package.env_vars = std::move(env.reads);
     package.env_diagnostics = std::move(env.diagnostics);
   }

@@ -30,16 +30,26 @@ bool is_skipped_component(std::string_view name, const std::vector<std::string_v
 
 }  // namespace
 
+ManifestDirs::ManifestDirs(const fileset::FileSet& files) {
+  for (const auto& [path, size] : files.files()) {
+    const auto [parent, name] = fileset::split_dir_name(path);
+    if (std::find(kManifests.begin(), kManifests.end(), name) != kManifests.end()) dirs_.insert(parent, true);
+  }
+}
+
 std::vector<std::string> own_source_files(const fileset::FileSet& files, std::string_view dir,
-                                          const NameFilter& filter, const std::vector<std::string_view>& skipped_dirs) {
+                                          const NameFilter& filter, const std::vector<std::string_view>& skipped_dirs,
+                                          const ManifestDirs* manifests) {
   if (dir == ".") dir = {};
   const size_t skip = dir.empty() ? 0 : dir.size() + 1;
-  auto is_own_dir = [&](std::string_view sub) {
+  auto is_own_dir = [&](std::string_view sub, uint64_t hash) {
+    if (manifests) return !manifests->holds_manifest(sub, hash);
     for (std::string_view manifest : kManifests) {
       if (files.contains(fileset::path_in(sub, manifest))) return false;
     }
     return true;
   };
+  const uint64_t dir_hash = fileset::path_hash(dir);
   // The directories between `dir` and the last file met, each with
   // whether it and every directory above it are the project's own. The
   // files below a directory come together in path order, so each directory
@@ -47,6 +57,7 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
   // with the last one and decides only the components it adds.
   struct Level {
     size_t end;  ///< the directory is the last file's path up to here
+    uint64_t hash;  ///< of that directory's path
     bool own;
   };
   std::vector<Level> levels;
@@ -70,9 +81,11 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
     for (size_t start = levels.empty() ? skip : levels.back().end + 1; start < parent.size();) {
       const size_t slash = parent.find('/', start);
       const size_t end = slash == std::string_view::npos ? parent.size() : slash;
-      own = own && !is_skipped_component(parent.substr(start, end - start), skipped_dirs) &&
-            is_own_dir(parent.substr(0, end));
-      levels.push_back({end, own});
+      const std::string_view component = parent.substr(start, end - start);
+      const uint64_t hash = levels.empty() ? fileset::child_hash(dir_hash, dir.empty(), component)
+                                           : fileset::child_hash(levels.back().hash, false, component);
+      own = own && !is_skipped_component(component, skipped_dirs) && is_own_dir(parent.substr(0, end), hash);
+      levels.push_back({end, hash, own});
       start = end + 1;
     }
     if (own) {

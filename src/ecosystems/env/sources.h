@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fileset/directory_table.h"
 #include "fileset/file_set.h"
 #include "model/records.h"
 
@@ -23,14 +24,30 @@ inline constexpr uint64_t kMaxBytesPerApplication = 33554432;
 /// Whether the file name `name` is one the producer reads.
 using NameFilter = std::function<bool(std::string_view name)>;
 
+/// The directories that hold a project manifest of their own, found in one
+/// pass over the set, for the searches of every application of a scan.
+/// `files` must outlive it.
+class ManifestDirs {
+ public:
+  explicit ManifestDirs(const fileset::FileSet& files);
+  /// Whether `dir`, whose path hashes to `hash` (directory_table.h), holds one.
+  bool holds_manifest(std::string_view dir, uint64_t hash) const { return dirs_.find(dir, hash) != nullptr; }
+
+ private:
+  fileset::DirectoryTable<bool> dirs_;
+};
+
 /// The listed files below `dir` ("" or "." for the root) in path order whose
 /// name passes `filter`, leaving out files below a `test`/`tests`/
 /// `__tests__` component, below a directory in `skipped_dirs` (build
 /// output), below a pruned directory, and below a subdirectory that holds a
 /// project manifest of its own (that project's files are its own).
+/// `manifests`, when given, answers the last question for each directory in
+/// one step; without it each directory costs lookups by its whole path.
 std::vector<std::string> own_source_files(const fileset::FileSet& files, std::string_view dir,
                                           const NameFilter& filter,
-                                          const std::vector<std::string_view>& skipped_dirs = {});
+                                          const std::vector<std::string_view>& skipped_dirs = {},
+                                          const ManifestDirs* manifests = nullptr);
 
 /// Whether a source file is there to be read anyway: on disk every file; in
 /// an inventory only a file whose bytes the caller supplied, so that looking

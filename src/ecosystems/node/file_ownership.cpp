@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fileset/directory_table.h"
+
 namespace tessan::ecosystems::node {
 namespace {
 
@@ -19,10 +21,12 @@ std::string_view parent_of(std::string_view path) {
 /// costs each directory one lookup, not one per ancestor.
 class Owners {
  public:
-  explicit Owners(const boundary::ProjectDirectorySet& projects) : projects_(projects) {}
+  explicit Owners(const boundary::ProjectDirectorySet& projects) {
+    for (const std::string& dir : projects) projects_.insert(dir, dir);
+  }
 
   std::optional<std::string_view> of(std::string_view dir) {
-    if (levels_.empty()) levels_.push_back({0, lookup(std::string_view())});
+    if (levels_.empty()) levels_.push_back({0, fileset::kPathHashSeed, projects_.find({}, fileset::kPathHashSeed)});
     const size_t common =
         static_cast<size_t>(std::mismatch(dir.begin(), dir.end(), last_.begin(), last_.end()).first - dir.begin());
     // A level survives when its directory is a whole-component prefix of
@@ -34,28 +38,27 @@ class Owners {
     }
     last_ = dir;
     for (size_t start = levels_.back().end; start < dir.size();) {
-      if (start > 0) ++start;  // past the `/`
+      const bool from_root = start == 0;
+      if (!from_root) ++start;  // past the `/`
       const size_t slash = dir.find('/', start);
       const size_t end = slash == std::string_view::npos ? dir.size() : slash;
-      const std::optional<std::string_view> own = lookup(dir.substr(0, end));
-      levels_.push_back({end, own ? own : levels_.back().owner});
+      const uint64_t hash = fileset::child_hash(levels_.back().hash, from_root, dir.substr(start, end - start));
+      const std::string_view* own = projects_.find(dir.substr(0, end), hash);
+      levels_.push_back({end, hash, own ? own : levels_.back().owner});
       start = end;
     }
-    return levels_.back().owner;
+    if (!levels_.back().owner) return std::nullopt;
+    return *levels_.back().owner;
   }
 
  private:
   struct Level {
     size_t end;  ///< the directory is the last one asked about up to here
-    std::optional<std::string_view> owner;
+    uint64_t hash;  ///< of the directory's path
+    const std::string_view* owner;  ///< in `projects_`; null for none
   };
-  std::optional<std::string_view> lookup(std::string_view dir) const {
-    const auto found = projects_.find(dir);
-    if (found == projects_.end()) return std::nullopt;
-    return std::string_view(*found);
-  }
 
-  const boundary::ProjectDirectorySet& projects_;
+  fileset::DirectoryTable<std::string_view> projects_;  // views of the project set's keys
   std::string_view last_;  ///< views a key of the file map, stable while it lives
   std::vector<Level> levels_;
 };

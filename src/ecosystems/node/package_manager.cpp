@@ -77,12 +77,14 @@ PackageManagerIndex::PackageManagerIndex(const fileset::FileSet& files, const Ma
     }
     evidence_.emplace(std::string(dir), std::move(result));
   }
+  for (const auto& [dir, manager] : declared_) declared_by_hash_.insert(dir, &manager);
+  for (const auto& [dir, inference] : evidence_) evidence_by_hash_.insert(dir, &inference);
 }
 
 const PackageManagerIndex::Nearest& PackageManagerIndex::nearest(std::string_view dir) {
-  return nearest_.get(dir, [this](std::string_view d, Nearest& nearest) {
-    if (auto own = declared_.find(d); own != declared_.end()) nearest.declared = &own->second;
-    if (auto own = evidence_.find(d); own != evidence_.end()) nearest.evidence = &own->second;
+  return nearest_.get(dir, [this](std::string_view d, uint64_t hash, Nearest& nearest) {
+    if (auto own = declared_by_hash_.find(d, hash)) nearest.declared = *own;
+    if (auto own = evidence_by_hash_.find(d, hash)) nearest.evidence = *own;
   });
 }
 

@@ -37,6 +37,9 @@ PackageManagerInference infer_package_manager(const fileset::FileSet& files, std
 class PackageManagerIndex {
  public:
   PackageManagerIndex(const fileset::FileSet& files, const ManifestMap& manifests);
+  // The tables by hash point into the maps of the index itself.
+  PackageManagerIndex(const PackageManagerIndex&) = delete;
+  PackageManagerIndex& operator=(const PackageManagerIndex&) = delete;
   PackageManagerInference infer(std::string_view dir);
 
  private:
@@ -48,6 +51,9 @@ class PackageManagerIndex {
 
   std::map<std::string, RawPackageManager, std::less<>> declared_;           // by declaring directory
   std::map<std::string, PackageManagerInference, std::less<>> evidence_;  // by directory holding the files
+  // The same two, by path hash.
+  fileset::DirectoryTable<const RawPackageManager*> declared_by_hash_;
+  fileset::DirectoryTable<const PackageManagerInference*> evidence_by_hash_;
   fileset::InheritedByDirectory<Nearest> nearest_;
 };
 

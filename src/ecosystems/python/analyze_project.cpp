@@ -187,7 +187,8 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
 }
 
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
-                        const std::optional<std::string>& entrypoint, runtime::PinIndex& pins) {
+                        const std::optional<std::string>& entrypoint, runtime::PinIndex& pins,
+                        const ecosystems::env::ManifestDirs* manifest_dirs) {
   Project project;
   project.dir = dir.empty() ? "." : std::string(dir);
   const std::string& app_dir = project.dir;
@@ -234,7 +235,7 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
   // whichever framework (if any) the project has and whichever project came
   // first.
   if (files.is_virtual()) files.enable_script_discovery();
-  env::PythonEnvScan env_scan = env::python_env_vars(files, dir);
+  env::PythonEnvScan env_scan = env::python_env_vars(files, dir, manifest_dirs);
   project.env_vars = std::move(env_scan.reads);
   project.diagnostics.insert(project.diagnostics.end(), env_scan.diagnostics.begin(), env_scan.diagnostics.end());
 

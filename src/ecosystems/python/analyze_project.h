@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ecosystems/env/sources.h"
 #include "ecosystems/python/project.h"
 #include "ecosystems/runtime/runtime_pins.h"
 #include "fileset/file_set.h"
@@ -15,9 +16,10 @@ namespace tessan::ecosystems::python {
 
 /// Analyses the project in `dir` ("" for the root). `entrypoint` is the
 /// caller's entrypoint option when it applies to this project. `pins`
-/// serves every project of `files`.
+/// serves every project of `files`, and so does `manifests` when given.
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
-                        const std::optional<std::string>& entrypoint, runtime::PinIndex& pins);
+                        const std::optional<std::string>& entrypoint, runtime::PinIndex& pins,
+                        const ecosystems::env::ManifestDirs* manifests = nullptr);
 /// The same for a single project.
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
                         const std::optional<std::string>& entrypoint);

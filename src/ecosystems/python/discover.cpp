@@ -72,13 +72,13 @@ std::vector<Project> discover(const fileset::FileSet& files, const std::optional
 
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint,
-                              runtime::PinIndex& pins) {
+                              runtime::PinIndex& pins, const ecosystems::env::ManifestDirs* manifests) {
   std::vector<Project> projects;
   for (const auto& dir : project_dirs(files)) {
     // The entrypoint option names the app of one project: the filtered one,
     // or else the one(s) the scan was started from.
     const bool receives = filter ? *filter == dir : origin_matches(origin, dir);
-    projects.push_back(analyze_project(files, dir, receives ? entrypoint : std::nullopt, pins));
+    projects.push_back(analyze_project(files, dir, receives ? entrypoint : std::nullopt, pins, manifests));
   }
   return projects;
 }

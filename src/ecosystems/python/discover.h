@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ecosystems/env/sources.h"
 #include "ecosystems/python/project.h"
 #include "ecosystems/runtime/runtime_pins.h"
 #include "fileset/file_set.h"
@@ -18,10 +19,11 @@ namespace tessan::ecosystems::python {
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint);
 /// The same, asking `pins` (an index of `files`, which may serve other
-/// ecosystems of the same scan) for the runtime pins.
+/// ecosystems of the same scan) for the runtime pins, and `manifests`, when
+/// given, for the projects' own source files.
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint,
-                              runtime::PinIndex& pins);
+                              runtime::PinIndex& pins, const ecosystems::env::ManifestDirs* manifests = nullptr);
 
 /// Whether the scan origin lies in the project directory `dir` or below it
 /// ("." and "" both stand for the root).

@@ -181,15 +181,16 @@ PinIndex::PinIndex(const fileset::FileSet& files) : files_(files) {
       }
     }
   }
+  for (const auto& [dir, own] : own_) own_by_hash_.insert(dir, &own);
 }
 
 const PinIndex::Nearest& PinIndex::nearest(std::string_view dir) {
   if (dir == ".") dir = "";
-  return nearest_.get(dir, [this](std::string_view d, Nearest& nearest) {
-    const auto own = own_.find(d);
-    if (own == own_.end()) return;
+  return nearest_.get(dir, [this](std::string_view d, uint64_t hash, Nearest& nearest) {
+    const Nearest* const* own = own_by_hash_.find(d, hash);
+    if (!own) return;
     for (size_t i = 0; i < kNames; ++i) {
-      if (!own->second[i].empty()) nearest[i] = own->second[i];
+      if (!(**own)[i].empty()) nearest[i] = (**own)[i];
     }
   });
 }

@@ -34,6 +34,9 @@ std::vector<RuntimePin> node_version_pins(const fileset::FileSet& files, std::st
 class PinIndex {
  public:
   explicit PinIndex(const fileset::FileSet& files);
+  // The table by hash points into the index's own map.
+  PinIndex(const PinIndex&) = delete;
+  PinIndex& operator=(const PinIndex&) = delete;
   std::vector<RuntimePin> python_version_pins(std::string_view dir);
   std::vector<RuntimePin> node_version_pins(std::string_view dir);
 
@@ -52,6 +55,7 @@ class PinIndex {
 
   const fileset::FileSet& files_;
   std::map<std::string_view, Nearest> own_;  // directories holding pin files
+  fileset::DirectoryTable<const Nearest*> own_by_hash_;  // the same, by path hash
   fileset::InheritedByDirectory<Nearest> nearest_;
   std::unordered_map<std::string_view, std::optional<std::string>> texts_;
   std::unordered_map<std::string_view, std::vector<RuntimePin>> plain_;

@@ -1,6 +1,7 @@
 #include "lib/gitignore/gitignore.h"
 
-#include <map>
+#include <algorithm>
+
 
 #include "lib/gitignore/pattern.h"
 
@@ -98,6 +99,9 @@ void RuleSet::add(Rule rule) {
     index_->first_components[std::string(*first)].push_back(at);
   } else {
     index_->others.push_back(at);
+    const NameFilter filter = rule.pattern().name_filter();
+    index_->others_gates.push_back(filter.length_gate());
+    index_->others_filters.push_back(filter);
   }
   index_->slot.push_back(rule.pattern().incremental() ? index_->walkers++ : 0);
   if (rule.pattern().incremental()) index_->incremental.push_back(at);
@@ -129,15 +133,16 @@ std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir,
     if (auto it = index_->extensions.find(name.substr(dot)); it != index_->extensions.end()) last_in(it->second);
   }
   // Elsewhere the whole pattern is tested, from the last line back.
+  const auto matches = [&](size_t index) {
+    const Rule& rule = rules_[index];
+    return states && rule.pattern().incremental()
+               ? (!rule.dir_only() || is_dir) && rule.pattern().matches_after(states[index_->slot[index]], name)
+               : rule.matches(path, is_dir);
+  };
   const auto last_matching = [&](const std::vector<size_t>& bucket) {
     for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
       if (best && *it < *best) return;
-      const Rule& rule = rules_[*it];
-      const bool matched = states && rule.pattern().incremental()
-                               ? (!rule.dir_only() || is_dir) &&
-                                     rule.pattern().matches_after(states[index_->slot[*it]], name)
-                               : rule.matches(path, is_dir);
-      if (matched) {
+      if (matches(*it)) {
         best = *it;
         return;
       }
@@ -148,7 +153,21 @@ std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir,
   if (auto it = index_->first_components.find(first); it != index_->first_components.end()) {
     last_matching(it->second);
   }
-  last_matching(index_->others);
+  const std::vector<size_t>& others = index_->others;
+  if (others.empty() || (best && others.back() < *best)) return best;
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const uint64_t* gates = index_->others_gates.data();
+  const NameFilter* filters = index_->others_filters.data();
+  // Lines before the best match so far cannot win.
+  const auto first_later = best ? std::upper_bound(others.begin(), others.end(), *best) : others.begin();
+  const auto stop = static_cast<size_t>(first_later - others.begin());
+  for (size_t k = others.size(); k-- > stop;) {
+    if (!NameFilter::gate_admits(gates[k], name.size(), ascii)) continue;
+    if (filters[k].admits(name, ascii) && matches(others[k])) {
+      best = others[k];
+      break;
+    }
+  }
   return best;
 }
 

@@ -11,11 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -29,6 +29,53 @@ enum class Verdict : uint8_t {
 };
 
 class Pattern;  // compiled glob of one line (pattern.h)
+
+/// The few facts of a pattern that rule a name out at a glance: the bytes
+/// its plain characters take, how many single characters (`?`, a class) it
+/// holds, whether it has a `*`, and its first and last bytes when those are
+/// plain. A rule that only tests the last component of a path matches no
+/// name these rule out.
+struct NameFilter {
+  uint32_t literal_bytes = 0;
+  uint32_t singles = 0;
+  int16_t first = -1;  ///< the byte every matching name starts with, or -1
+  int16_t last = -1;   ///< the byte every matching name ends with, or -1
+  bool star = false;
+  bool any = true;  ///< no facts: every path may match
+  /// When the pattern begins with plain bytes and then a class: the byte
+  /// offset of that class, and the ASCII characters it takes, one bit each.
+  int32_t class_at = -1;
+  uint64_t class_ascii[2] = {0, 0};
+  /// Whether `name` may match; `ascii` says it holds no byte above 0x7F, so
+  /// that every single character is one byte.
+  /// The length bounds in one word: the least bytes (plain bytes and one
+  /// per single character) above 32 bits, the single characters above 1,
+  /// and whether there is a `*`; `gate_admits` reads it.
+  uint64_t length_gate() const {
+    if (any) return 1;
+    return uint64_t{literal_bytes + singles} << 32 | uint64_t{singles & 0x7FFFFFFFu} << 1 | (star ? 1u : 0u);
+  }
+  static bool gate_admits(uint64_t gate, size_t size, bool ascii) {
+    const uint64_t least = gate >> 32;
+    if (size < least) return false;
+    return (gate & 1u) || size <= least + (ascii ? 0 : 3) * ((gate >> 1) & 0x7FFFFFFFu);
+  }
+  bool admits(std::string_view name, bool ascii) const {
+    if (any) return true;
+    // Every single character takes one byte at least, and four at most.
+    if (name.size() < size_t{literal_bytes} + singles) return false;
+    if (!star && name.size() > size_t{literal_bytes} + (ascii ? 1 : 4) * size_t{singles}) return false;
+    if (first >= 0 && static_cast<unsigned char>(name.front()) != first) return false;
+    if (last >= 0 && static_cast<unsigned char>(name.back()) != last) return false;
+    if (class_at >= 0) {
+      // The name holds at least the plain bytes before the class and one
+      // character for it; an ASCII byte there is that whole character.
+      const auto c = static_cast<unsigned char>(name[static_cast<size_t>(class_at)]);
+      if (c < 0x80 && !((class_ascii[c >> 6] >> (c & 63)) & 1u)) return false;
+    }
+    return true;
+  }
+};
 
 /// One parsed line of an ignore file.
 class Rule {
@@ -110,15 +157,28 @@ class RuleSet {
   Verdict match_from_repository(std::string_view path, bool is_dir) const;
 
  private:
+  friend class Nested;
+  struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using Buckets = std::unordered_map<std::string, std::vector<size_t>, StringHash, std::equal_to<>>;
   struct Index {
     // Rule indices, ascending, by the one name or extension they can match.
-    std::map<std::string, std::vector<size_t>, std::less<>> names;
-    std::map<std::string, std::vector<size_t>, std::less<>> extensions;
+    Buckets names;
+    Buckets extensions;
     // Anchored rules whose last (else first) segment is a plain name: only
     // a path ending (else starting) with that component can match them.
-    std::map<std::string, std::vector<size_t>, std::less<>> last_components;
-    std::map<std::string, std::vector<size_t>, std::less<>> first_components;
+    Buckets last_components;
+    Buckets first_components;
     std::vector<size_t> others;
+    // Per rule of `others`, in the same order: what a name must be like for
+    // the rule to have a chance (see `NameFilter`), read from one array so
+    // that a file of many such rules is passed over without touching them;
+    // first its bounds on the name's length alone, packed in one word (see
+    // `length_gate`), which a long file of such rules streams through.
+    std::vector<uint64_t> others_gates;
+    std::vector<NameFilter> others_filters;
     // Per rule: its walk state slot, for the incremental patterns, which
     // `incremental` lists in line order.
     std::vector<uint32_t> slot;

@@ -55,6 +55,7 @@ std::variant<CharClass, std::string> parse_class(std::string_view glob, size_t& 
     if (pos >= glob.size()) return kUnclosed;
     if (glob[pos] == ']' && !first) {
       ++pos;
+      out.settle();
       return out;
     }
     first = false;
@@ -115,9 +116,34 @@ size_t char_length(std::string_view s, size_t pos) {
   return next - pos;
 }
 
+// Whether `s` holds `literal` at `pos`; most literals of a name glob are a
+// few bytes, for which a call out to memcmp costs more than the comparison.
+bool has_at(std::string_view s, size_t pos, std::string_view literal) {
+  if (s.size() - pos < literal.size()) return false;
+  for (size_t i = 0; i < literal.size(); ++i) {
+    if (s[pos + i] != literal[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool CharClass::contains(char32_t c) const {
+void CharClass::settle() {
+  uint64_t bits[2] = {0, 0};
+  for (const Range& r : ranges) {
+    for (char32_t c = r.lo; c <= r.hi && c < 0x80; ++c) bits[c >> 6] |= uint64_t{1} << (c & 63);
+  }
+  for (size_t i = 0; posix_classes && i < kPosixClassNames.size(); ++i) {
+    if (!(posix_classes >> i & 1u)) continue;
+    for (char32_t c = 0; c < 0x80; ++c) {
+      if (in_posix_class(i, c)) bits[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  ascii[0] = negated ? ~bits[0] : bits[0];
+  ascii[1] = negated ? ~bits[1] : bits[1];
+}
+
+bool CharClass::contains_slowly(char32_t c) const {
   bool found = false;
   for (const Range& r : ranges) {
     if (c >= r.lo && c <= r.hi) {
@@ -149,7 +175,7 @@ bool Segment::matches(std::string_view s) const {
       }
       if (pos < s.size()) {
         if (t.kind == Token::Kind::literal) {
-          if (s.substr(pos).starts_with(t.literal)) {
+          if (has_at(s, pos, t.literal)) {
             pos += t.literal.size();
             ++ti;
             continue;
@@ -390,6 +416,34 @@ std::optional<std::string_view> Pattern::extension() const {
   const std::string_view ext = tokens[1].literal;
   if (ext.size() < 2 || ext[0] != '.' || ext.find('.', 1) != std::string_view::npos) return std::nullopt;
   return ext;
+}
+
+NameFilter Pattern::name_filter() const {
+  NameFilter out;
+  if (anchored_ || segments_.size() != 1) return out;
+  out.any = false;
+  const auto& tokens = segments_[0].tokens;
+  for (const Token& t : tokens) {
+    switch (t.kind) {
+      case Token::Kind::literal: out.literal_bytes += static_cast<uint32_t>(t.literal.size()); break;
+      case Token::Kind::star: out.star = true; break;
+      case Token::Kind::any_char:
+      case Token::Kind::char_class: ++out.singles; break;
+    }
+  }
+  if (!tokens.empty() && tokens.front().kind == Token::Kind::literal) {
+    out.first = static_cast<unsigned char>(tokens.front().literal.front());
+  }
+  if (!tokens.empty() && tokens.back().kind == Token::Kind::literal) {
+    out.last = static_cast<unsigned char>(tokens.back().literal.back());
+  }
+  const size_t lead = !tokens.empty() && tokens.front().kind == Token::Kind::literal ? 1 : 0;
+  if (lead < tokens.size() && tokens[lead].kind == Token::Kind::char_class) {
+    out.class_at = lead ? static_cast<int32_t>(tokens.front().literal.size()) : 0;
+    out.class_ascii[0] = tokens[lead].char_class.ascii[0];
+    out.class_ascii[1] = tokens[lead].char_class.ascii[1];
+  }
+  return out;
 }
 
 }  // namespace tessan::gitignore

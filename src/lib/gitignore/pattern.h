@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "lib/gitignore/gitignore.h"
+
 namespace tessan::gitignore {
 
 /// A bracket expression: `[abc]`, `[a-z]`, `[!x]`, `[^x]`, `[[:alpha:]]`.
@@ -21,7 +23,16 @@ struct CharClass {
   std::vector<Range> ranges;
   uint32_t posix_classes = 0;  ///< bit set over kPosixClassNames
   bool negated = false;
-  bool contains(char32_t c) const;
+  /// `contains` of every ASCII character, one bit each, set by `settle`.
+  uint64_t ascii[2] = {0, 0};
+  bool contains(char32_t c) const {
+    return c < 0x80 ? (ascii[c >> 6] >> (c & 63)) & 1u : contains_slowly(c);
+  }
+  /// Fills `ascii` once the members are all in.
+  void settle();
+
+ private:
+  bool contains_slowly(char32_t c) const;
 };
 
 /// One element of a path-component glob.
@@ -81,6 +92,9 @@ class Pattern {
   std::optional<std::string_view> literal_name() const;
   /// For a basename-only `*.ext` with a plain `.ext` holding one dot: ".ext".
   std::optional<std::string_view> extension() const;
+  /// For a basename-only pattern, the facts a matching name has; for any
+  /// other, a filter that admits everything.
+  NameFilter name_filter() const;
 
  private:
   bool matches_segments(std::string_view path) const;

@@ -1,11 +1,11 @@
-// A value per directory inherited from the parent: every directory is
-// amended once, whatever order the questions come in, and its value is the
-// one a climb from the root gives.
+// A value per directory inherited from the parent: whatever order the
+// questions come in, its value is the one a climb from the root gives, and a
+// question amends only the directories below the nearest one asked before.
 #include "fileset/by_directory.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,30 +24,35 @@ std::string climb(std::string_view dir) {
   return out;
 }
 
-TEST(InheritedByDirectoryTest, EachDirectoryAmendedOnceInAnyOrder) {
+TEST(InheritedByDirectoryTest, ClimbsOnlyToTheNearestDirectoryAskedBefore) {
   std::string deep;
   for (int i = 0; i < 40; ++i) deep += (i ? "/d" : "d") + std::to_string(i % 3);
   const std::vector<std::string> questions = {"a/b/c", "", "a", "a/b", "a/b-c", "a.b/c", "a/b/c", deep,
                                               deep.substr(0, 20), "z", "a/b/c/d", deep + "/x", "a/b0"};
   InheritedByDirectory<std::string> values;
-  std::map<std::string, int> amended;
-  auto amend = [&](std::string_view dir, std::string& value) {
-    ++amended[std::string(dir)];
+  std::vector<std::string> amended;
+  auto amend = [&](std::string_view dir, uint64_t hash, std::string& value) {
+    EXPECT_EQ(hash, path_hash(dir)) << dir;
+    amended.emplace_back(dir);
     value += dir.empty() ? "<root>" : "|" + std::string(dir);
   };
+  std::vector<std::string> asked;
   for (const std::string& q : questions) {
+    amended.clear();
     // A temporary copy: the values must not keep views of the question.
     EXPECT_EQ(values.get(std::string(q), amend), climb(q)) << q;
-  }
-  // Every directory asked about and each of its ancestors, once.
-  std::map<std::string, int> expected = {{"", 1}};
-  for (std::string_view q : questions) {
-    for (size_t slash = q.find('/'); slash != std::string_view::npos; slash = q.find('/', slash + 1)) {
-      expected[std::string(q.substr(0, slash))] = 1;
+    // The directories below the nearest one asked before, outermost first.
+    std::vector<std::string> expected;
+    std::string_view d = q;
+    while (std::find(asked.begin(), asked.end(), d) == asked.end()) {
+      expected.insert(expected.begin(), std::string(d));
+      if (d.empty()) break;
+      const size_t slash = d.rfind('/');
+      d = slash == std::string_view::npos ? std::string_view() : d.substr(0, slash);
     }
-    expected[std::string(q)] = 1;
+    EXPECT_EQ(amended, expected) << q;
+    asked.push_back(q);
   }
-  EXPECT_EQ(amended, expected);
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ TEST_P(OwnSourcesTest, TakesOnlyTheProjectsOwnFiles) {
   const std::vector<std::string_view> skipped = {"dist"};
   EXPECT_EQ(own_source_files(*files, c.dir, is_js, skipped), c.expected);
   EXPECT_EQ(own_source_files(*files, c.dir, is_js, skipped), reference(*files, c.dir, skipped));
+  const ManifestDirs manifests(*files);
+  EXPECT_EQ(own_source_files(*files, c.dir, is_js, skipped, &manifests), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"a/b-c", {"a/b-c/x.js"}},
                       Case{"svc", {"svc/web/app.js"}}));
 
-// A deep chain whose levels are left and entered again at every depth.
+// A deep chain whose levels are left and entered again at every depth, with
+// and without the index of manifest directories.
 TEST(OwnSourcesTest, AgreesWithThePerFileRuleOnADeepInterleavedTree) {
   std::vector<std::string> paths;
   std::string dir;
@@ -108,8 +111,10 @@ TEST(OwnSourcesTest, AgreesWithThePerFileRuleOnADeepInterleavedTree) {
     if (depth == 7) paths.push_back(dir + "/package.json");
   }
   const auto files = listing_of(paths);
+  const ManifestDirs manifests(*files);
   for (std::string_view d : {"", "d0", "d0/d1"}) {
     EXPECT_EQ(own_source_files(*files, d, is_js), reference(*files, d, {})) << d;
+    EXPECT_EQ(own_source_files(*files, d, is_js, {}, &manifests), reference(*files, d, {})) << d;
   }
 }
 

@@ -246,9 +246,10 @@ void find_reads(std::string_view text, const std::string& path, std::vector<mode
   Reader(text, path, out).run();
 }
 
-NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir) {
+NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir,
+                             const ecosystems::env::ManifestDirs* manifests) {
   NodeEnvScan out;
-  const auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs);
+  const auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs, manifests);
   ecosystems::env::read_within_budget(
       files, dir, sources,
       [&](const std::string& path, const std::string& text) { find_reads(text, path, out.reads); }, out.diagnostics);

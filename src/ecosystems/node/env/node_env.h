@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ecosystems/env/sources.h"
 #include "fileset/file_set.h"
 #include "model/records.h"
 
@@ -32,7 +33,9 @@ void find_reads(std::string_view text, const std::string& path, std::vector<mode
 /// Reads the package's own source files below `dir` ("" or "." for the
 /// root; not in dependencies, build output or test directories, no test or
 /// declaration files) in path order within the per-application budget, and
-/// its example environment files.
-NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir);
+/// its example environment files. `manifests` (sources.h), when given,
+/// serves every package of one scan.
+NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir,
+                             const ecosystems::env::ManifestDirs* manifests = nullptr);
 
 }  // namespace tessan::ecosystems::node::env

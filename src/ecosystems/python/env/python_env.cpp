@@ -22,10 +22,11 @@ bool may_read(std::string_view text) {
 
 }  // namespace
 
-PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view dir) {
+PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view dir,
+                              const ecosystems::env::ManifestDirs* manifests) {
   PythonEnvScan out;
   const auto modules = ecosystems::env::own_source_files(
-      files, dir, [](std::string_view name) { return name.ends_with(".py"); });
+      files, dir, [](std::string_view name) { return name.ends_with(".py"); }, {}, manifests);
   std::vector<ClassSummary> classes;
   // Modules whose classes matter only when some module of the application
   // names BaseSettings; most applications have none, and then parsing them

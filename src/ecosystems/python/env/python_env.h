@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ecosystems/env/sources.h"
 #include "fileset/file_set.h"
 #include "model/records.h"
 
@@ -17,7 +18,9 @@ struct PythonEnvScan {
 
 /// Reads the project's own `.py` modules below `dir` ("" or "." for the
 /// root) in path order within the per-application budget, and its example
-/// environment files.
-PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view dir);
+/// environment files. `manifests` (sources.h), when given, serves every
+/// project of one scan.
+PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view dir,
+                              const ecosystems::env::ManifestDirs* manifests = nullptr);
 
 }  // namespace tessan::ecosystems::python::env
