@@ -128,9 +128,9 @@ std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir,
       }
     }
   };
-  if (auto it = index_->names.find(name); it != index_->names.end()) last_in(it->second);
+  if (const auto* bucket = index_->names.find(name)) last_in(*bucket);
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) {
-    if (auto it = index_->extensions.find(name.substr(dot)); it != index_->extensions.end()) last_in(it->second);
+    if (const auto* bucket = index_->extensions.find(name.substr(dot))) last_in(*bucket);
   }
   // Elsewhere the whole pattern is tested, from the last line back.
   const auto matches = [&](size_t index) {
@@ -148,11 +148,9 @@ std::optional<size_t> RuleSet::last_match_in(std::string_view path, bool is_dir,
       }
     }
   };
-  if (auto it = index_->last_components.find(name); it != index_->last_components.end()) last_matching(it->second);
+  if (const auto* bucket = index_->last_components.find(name)) last_matching(*bucket);
   const std::string_view first = path.substr(0, path.find('/'));
-  if (auto it = index_->first_components.find(first); it != index_->first_components.end()) {
-    last_matching(it->second);
-  }
+  if (const auto* bucket = index_->first_components.find(first)) last_matching(*bucket);
   const std::vector<size_t>& others = index_->others;
   if (others.empty() || (best && others.back() < *best)) return best;
   const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

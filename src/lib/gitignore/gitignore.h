@@ -162,7 +162,30 @@ class RuleSet {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  using Buckets = std::unordered_map<std::string, std::vector<size_t>, StringHash, std::equal_to<>>;
+  /// Rule indices by key, with a mask of the key lengths present (bit
+  /// min(length, 63)): nearly every lookup misses, and the mask says so
+  /// without hashing the key.
+  class Buckets {
+   public:
+    using Map = std::unordered_map<std::string, std::vector<size_t>, StringHash, std::equal_to<>>;
+    std::vector<size_t>& operator[](std::string key) {
+      lengths_ |= bit(key.size());
+      return map_[std::move(key)];
+    }
+    const std::vector<size_t>* find(std::string_view key) const {
+      if ((lengths_ & bit(key.size())) == 0) return nullptr;
+      const auto it = map_.find(key);
+      return it == map_.end() ? nullptr : &it->second;
+    }
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    Map::const_iterator begin() const { return map_.begin(); }
+    Map::const_iterator end() const { return map_.end(); }
+
+   private:
+    static uint64_t bit(size_t length) { return uint64_t{1} << (length < 63 ? length : 63); }
+    Map map_;
+    uint64_t lengths_ = 0;
+  };
   struct Index {
     // Rule indices, ascending, by the one name or extension they can match.
     Buckets names;
