@@ -223,9 +223,14 @@ class Walker {
     std::exception_ptr failure;
     auto work = [&] {
       try {
+        // One directory buffer per thread, lent to each of its walkers in
+        // turn: a fresh one per subtree would cost its pages anew.
+        std::vector<char> buffer;
         for (size_t i = next++; i < subtrees.size() && !stopped(); i = next++) {
           auto walker = std::unique_ptr<Walker>(new Walker(*this));
+          walker->dirent_buffer_.swap(buffer);
           walker->walk_subtree(base_fd_, subtrees[i]);
+          walker->dirent_buffer_.swap(buffer);
           results[i] = std::move(walker);
         }
       } catch (...) {
