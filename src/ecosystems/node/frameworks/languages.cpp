@@ -1,6 +1,7 @@
 #include "ecosystems/node/frameworks/languages.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "lib/text/sorted_runs.h"
 #include "lib/text/utf8.h"
@@ -16,16 +17,30 @@ constexpr size_t kSummaryEvidence = 32;
 enum class Source { kNone, kTypeScript, kJavaScript };
 
 Source source_language(std::string_view path) {
-  size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.size() - dot > 4) return Source::kNone;
-  char ext[3] = {};
-  size_t n = path.size() - dot - 1;
-  for (size_t i = 0; i < n; ++i) ext[i] = text::ascii_lower(path[dot + 1 + i]);
-  std::string_view e(ext, n);
-  // Declaration files (.d.ts) are TypeScript through their last suffix.
-  if (e == "ts" || e == "tsx" || e == "mts" || e == "cts") return Source::kTypeScript;
-  if (e == "js" || e == "jsx" || e == "mjs" || e == "cjs") return Source::kJavaScript;
-  return Source::kNone;
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return Source::kNone;
+  const size_t n = path.size() - dot - 1;
+  if (n < 2 || n > 3) return Source::kNone;
+  // The suffix, lowered, as one number: one comparison per known suffix.
+  uint32_t suffix = 0;
+  for (size_t i = 0; i < n; ++i) suffix = suffix << 8 | static_cast<unsigned char>(text::ascii_lower(path[dot + 1 + i]));
+  constexpr auto code = [](std::string_view e) {
+    uint32_t c = 0;
+    for (char ch : e) c = c << 8 | static_cast<unsigned char>(ch);
+    return c;
+  };
+  switch (suffix) {
+    // Declaration files (.d.ts) are TypeScript through their last suffix.
+    case code("ts"):
+    case code("tsx"):
+    case code("mts"):
+    case code("cts"): return Source::kTypeScript;
+    case code("js"):
+    case code("jsx"):
+    case code("mjs"):
+    case code("cjs"): return Source::kJavaScript;
+    default: return Source::kNone;
+  }
 }
 
 /// Sorts `texts` in byte order and drops repeats. Own files come in path
