@@ -313,6 +313,13 @@ class Walker {
       }
     }
     frame.dir_fd = fd;
+    // The lists of a directory left earlier serve again: a walk holds as
+    // many as it is deep, not one pair of allocations per directory.
+    if (!spare_lists_.empty()) {
+      frame.names.swap(spare_lists_.back().first);
+      frame.entries.swap(spare_lists_.back().second);
+      spare_lists_.pop_back();
+    }
     // getdents64(2) straight into one buffer per walker: a DIR stream would
     // cost an allocation and two fcntl calls per directory.
     if (dirent_buffer_.empty()) dirent_buffer_.resize(kDirentBufferBytes);
@@ -339,8 +346,12 @@ class Walker {
   }
 
   void leave() {
-    if (stack_.back().has_ignore_level) ignores_.pop();
-    ::close(stack_.back().dir_fd);
+    Frame& frame = stack_.back();
+    if (frame.has_ignore_level) ignores_.pop();
+    ::close(frame.dir_fd);
+    frame.names.clear();
+    frame.entries.clear();
+    spare_lists_.emplace_back(std::move(frame.names), std::move(frame.entries));
     stack_.pop_back();
   }
 
@@ -516,6 +527,7 @@ class Walker {
   std::atomic<bool>* abandoned_ = nullptr;
 
   std::vector<Frame> stack_;
+  std::vector<std::pair<std::string, std::vector<Entry>>> spare_lists_;
   std::vector<char> dirent_buffer_;
   IgnoreStack ignores_;
   std::string path_;  // relative path of the entry being visited
