@@ -13,6 +13,23 @@ FileMap::const_iterator FileMap::lower_bound(std::string_view path) const {
   return {this, static_cast<size_t>(it - entries_.begin())};
 }
 
+FileMap::const_iterator FileMap::lower_bound_from(const_iterator from, std::string_view path) const {
+  const auto before = [&](const Entry& e) { return std::string_view(bytes_.data() + e.offset, e.length) < path; };
+  // Steps doubling in length find a stretch that holds the answer, then a
+  // binary search in it.
+  size_t low = from.index();
+  size_t step = 1;
+  while (low + step < entries_.size() && before(entries_[low + step])) {
+    low += step;
+    step *= 2;
+  }
+  const size_t high = std::min(low + step, entries_.size());
+  const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(low);
+  const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(high);
+  const auto it = std::partition_point(first, last, before);
+  return {this, static_cast<size_t>(it - entries_.begin())};
+}
+
 FileMap::const_iterator FileMap::find(std::string_view path) const {
   const const_iterator it = lower_bound(path);
   return it != end() && this->path(it.index()) == path ? it : end();

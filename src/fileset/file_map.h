@@ -108,6 +108,9 @@ class FileMap {
 
   /// The first entry whose path is not before `path`.
   const_iterator lower_bound(std::string_view path) const;
+  /// The same, for a `path` not before the entry at `from`, searched from
+  /// there outwards: a skip over a few paths costs a few comparisons.
+  const_iterator lower_bound_from(const_iterator from, std::string_view path) const;
   const_iterator find(std::string_view path) const;
   bool contains(std::string_view path) const { return find(path) != end(); }
 

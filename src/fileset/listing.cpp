@@ -27,7 +27,7 @@ void list_directly(const FileSet& files, std::string_view dir, OnFile on_file, O
     on_subdir(path.substr(prefix.size(), slash - prefix.size()));
     skip_to.assign(path.substr(0, slash));
     skip_to += static_cast<char>('/' + 1);
-    it = map.lower_bound(skip_to);
+    it = map.lower_bound_from(it, skip_to);
   }
 }
 

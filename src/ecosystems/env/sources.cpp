@@ -101,7 +101,7 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
     while (levels[k].own) ++k;
     std::string after(path.substr(0, levels[k].end));
     after += '0';
-    it = listed.lower_bound(after);
+    it = listed.lower_bound_from(it, after);
   }
   return out;
 }

@@ -111,7 +111,7 @@ OwnedFiles own(const fileset::FileSet& files, const boundary::ProjectDirectorySe
     } else if (last_owner_dir && !holds_wanted(*last_owner_dir)) {
       // Everything further in this project's tree belongs to it or to a
       // project nested in it, none of them wanted.
-      it = map.lower_bound(tree_end(*last_owner_dir));
+      it = map.lower_bound_from(it, tree_end(*last_owner_dir));
       continue;
     }
     ++it;

@@ -53,6 +53,19 @@ TEST(FileMap, LooksUpByPathAndRange) {
   EXPECT_EQ(FileMap().lower_bound("a"), FileMap().end());
 }
 
+TEST(FileMap, LowerBoundFromAPositionAgreesWithTheWholeSearch) {
+  FileMap map;
+  for (int i = 0; i < 200; ++i) map.append("p" + std::to_string(1000 + i), 0);
+  const std::vector<std::string> targets = {"", "p1000", "p1000a", "p1063", "p1150", "p1199", "p12", "q"};
+  for (size_t from = 0; from <= map.size(); from += 7) {
+    for (const std::string& target : targets) {
+      const auto start = map.begin() + static_cast<std::ptrdiff_t>(from);
+      if (start != map.end() && start->first >= target) continue;  // outside its contract
+      EXPECT_EQ(map.lower_bound_from(start, target), map.lower_bound(target)) << from << " " << target;
+    }
+  }
+}
+
 TEST(FileMap, RetainsAndAppendsKeepingOrder) {
   FileMap kept{{"a", 1}, {"b", 2}, {"c", 3}};
   kept.retain({true, false, true});
