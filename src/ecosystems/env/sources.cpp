@@ -37,7 +37,7 @@ ManifestDirs::ManifestDirs(const fileset::FileSet& files) {
   }
 }
 
-std::vector<std::string> own_source_files(const fileset::FileSet& files, std::string_view dir,
+std::vector<std::string_view> own_source_files(const fileset::FileSet& files, std::string_view dir,
                                           const NameFilter& filter, const std::vector<std::string_view>& skipped_dirs,
                                           const ManifestDirs* manifests) {
   if (dir == ".") dir = {};
@@ -62,7 +62,7 @@ std::vector<std::string> own_source_files(const fileset::FileSet& files, std::st
   };
   std::vector<Level> levels;
   std::string_view last_parent;
-  std::vector<std::string> out;
+  std::vector<std::string_view> out;
   const fileset::FileMap& listed = files.files();
   const std::string prefix = dir.empty() ? std::string() : std::string(dir) + '/';
   for (auto it = listed.lower_bound(prefix); it != listed.end() && it->first.starts_with(prefix);) {
@@ -127,20 +127,23 @@ model::Diagnostic SourceBudget::diagnostic(std::string_view dir) const {
   return diag::ts600(shown, kMaxFilesPerApplication, kMaxBytesPerApplication);
 }
 
-void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string>& paths,
+void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
                         std::vector<model::Diagnostic>& diagnostics) {
   SourceBudget budget;
   const std::vector<std::string> hinted = files.hinted_scripts(dir);
   const std::set<std::string_view> requestable(hinted.begin(), hinted.end());
-  for (const auto& path : paths) {
-    const auto it = files.files().find(path);
+  const fileset::FileMap& listed = files.files();
+  auto it = listed.begin();
+  for (std::string_view path : paths) {
+    // Paths in order are found from the last one; any other from scratch.
+    it = it != listed.end() && it->first < path ? listed.lower_bound_from(it, path) : listed.lower_bound(path);
     // A file too large to read is passed over rather than read and failed:
     // looking for variables alone never makes a result partial.
-    if (it == files.files().end() || it->second > files.read_cap()) continue;
+    if (it == listed.end() || it->first != path || it->second > files.read_cap()) continue;
     if (!(is_supplied(files, path) || requestable.contains(path))) continue;
     if (!budget.admit(it->second)) break;
-    if (const auto text = files.read_str(path)) visit(path, *text);
+    if (const auto text = files.read_str(path)) visit(std::string(path), *text);
   }
   if (budget.cut_short()) diagnostics.push_back(budget.diagnostic(dir));
 }

@@ -44,7 +44,8 @@ class ManifestDirs {
 /// project manifest of its own (that project's files are its own).
 /// `manifests`, when given, answers the last question for each directory in
 /// one step; without it each directory costs lookups by its whole path.
-std::vector<std::string> own_source_files(const fileset::FileSet& files, std::string_view dir,
+/// The paths are views of the file set's own, valid while it is.
+std::vector<std::string_view> own_source_files(const fileset::FileSet& files, std::string_view dir,
                                           const NameFilter& filter,
                                           const std::vector<std::string_view>& skipped_dirs = {},
                                           const ManifestDirs* manifests = nullptr);
@@ -70,12 +71,13 @@ class SourceBudget {
   bool cut_short_ = false;
 };
 
-/// Calls `visit(path, text)` for each file of `paths` that the budget admits
+/// Calls `visit(path, text)` for each file of `paths` (listed paths, best in
+/// path order: each is then found from the one before) that the budget admits
 /// and that reads, taking in an inventory only supplied files and the
 /// caller's hinted scripts of `dir` (which the request rules already let
 /// the set ask for); appends the cut-short diagnostic when the budget ran
 /// out.
-void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string>& paths,
+void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
                         std::vector<model::Diagnostic>& diagnostics);
 

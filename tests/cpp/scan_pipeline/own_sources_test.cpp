@@ -20,6 +20,14 @@ using testing::listing_of;
 bool is_js(std::string_view name) { return name.ends_with(".js"); }
 
 // Every directory component between `dir` and the file, tested on its own.
+// The paths as texts, for comparison.
+std::vector<std::string> own_sources(const fileset::FileSet& files, std::string_view dir, const NameFilter& filter,
+                                     const std::vector<std::string_view>& skipped = {},
+                                     const ManifestDirs* manifests = nullptr) {
+  const auto views = own_source_files(files, dir, filter, skipped, manifests);
+  return {views.begin(), views.end()};
+}
+
 std::vector<std::string> reference(const fileset::FileSet& files, std::string_view dir,
                                    const std::vector<std::string_view>& skipped) {
   static const std::set<std::string_view> tests = {"test", "tests", "__tests__"};
@@ -81,10 +89,10 @@ TEST_P(OwnSourcesTest, TakesOnlyTheProjectsOwnFiles) {
   const Case& c = GetParam();
   const auto files = listing_of(kTree);
   const std::vector<std::string_view> skipped = {"dist"};
-  EXPECT_EQ(own_source_files(*files, c.dir, is_js, skipped), c.expected);
-  EXPECT_EQ(own_source_files(*files, c.dir, is_js, skipped), reference(*files, c.dir, skipped));
+  EXPECT_EQ(own_sources(*files, c.dir, is_js, skipped), c.expected);
+  EXPECT_EQ(own_sources(*files, c.dir, is_js, skipped), reference(*files, c.dir, skipped));
   const ManifestDirs manifests(*files);
-  EXPECT_EQ(own_source_files(*files, c.dir, is_js, skipped, &manifests), c.expected);
+  EXPECT_EQ(own_sources(*files, c.dir, is_js, skipped, &manifests), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +121,8 @@ TEST(OwnSourcesTest, AgreesWithThePerFileRuleOnADeepInterleavedTree) {
   const auto files = listing_of(paths);
   const ManifestDirs manifests(*files);
   for (std::string_view d : {"", "d0", "d0/d1"}) {
-    EXPECT_EQ(own_source_files(*files, d, is_js), reference(*files, d, {})) << d;
-    EXPECT_EQ(own_source_files(*files, d, is_js, {}, &manifests), reference(*files, d, {})) << d;
+    EXPECT_EQ(own_sources(*files, d, is_js), reference(*files, d, {})) << d;
+    EXPECT_EQ(own_sources(*files, d, is_js, {}, &manifests), reference(*files, d, {})) << d;
   }
 }
 
