@@ -403,6 +403,33 @@ std::string dump(const FileSet& set) {
   return out;
 }
 
+// Files read while the walk holds their directory read as a later read
+// would: the same bytes, the same refusals (too large, not UTF-8, a link
+// leaving the root), and nothing the walk does not list.
+TEST(WalkReadAhead, ReadsAsALaterReadWould) {
+  TempTree tree;
+  tree.write("repo/package.json", "{\"name\": \"root\"}");
+  tree.write("repo/apps/web/package.json", "{}");
+  tree.write("repo/big/package.json", std::string(kMaxDiskReadBytes + 1, ' '));
+  tree.write("repo/latin/package.json", "\xff");
+  tree.write("repo/ignored/package.json", "{}");
+  tree.write("repo/.gitignore", "ignored/\n");
+  tree.write("repo/py/pyproject.toml", "[project]\n");
+  tree.write("outside/package.json", "{}");
+  tree.symlink("../../outside", "repo/apps/escape");
+  tree.symlink("web", "repo/apps/inside");
+  const std::vector<std::string> names = {"package.json", "pyproject.toml"};
+  for (bool follow : {false, true}) {
+    const auto plain = walk_fs(tree.path("repo"), std::nullopt, follow, {}, std::nullopt);
+    const auto ahead = walk_fs(tree.path("repo"), std::nullopt, follow, {}, std::nullopt, names);
+    ASSERT_EQ(listed(*ahead), listed(*plain));
+    EXPECT_FALSE(ahead->files().contains("ignored/package.json"));
+    for (const std::string& path : listed(*plain)) EXPECT_EQ(ahead->read_str(path), plain->read_str(path)) << path;
+    EXPECT_EQ(ahead->incomplete(), plain->incomplete());
+    EXPECT_TRUE(ahead->incomplete());  // the large and the Latin-1 manifests
+  }
+}
+
 // Subtrees walked on other threads are put back where the serial walk
 // meets them: files, issues in their order, the flags. The budget and the
 // depth limit must cut exactly where one thread cuts.
