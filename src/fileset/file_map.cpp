@@ -7,14 +7,13 @@
 namespace tessan::fileset {
 
 FileMap::const_iterator FileMap::lower_bound(std::string_view path) const {
-  const auto it = std::partition_point(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return std::string_view(bytes_.data() + e.offset, e.length) < path;
-  });
+  const auto it =
+      std::partition_point(entries_.begin(), entries_.end(), [&](const Entry& e) { return view(e) < path; });
   return {this, static_cast<size_t>(it - entries_.begin())};
 }
 
 FileMap::const_iterator FileMap::lower_bound_from(const_iterator from, std::string_view path) const {
-  const auto before = [&](const Entry& e) { return std::string_view(bytes_.data() + e.offset, e.length) < path; };
+  const auto before = [&](const Entry& e) { return view(e) < path; };
   // Steps doubling in length find a stretch that holds the answer, then a
   // binary search in it.
   size_t low = from.index();
@@ -43,10 +42,7 @@ void FileMap::append(const FileMap& other) {
 }
 
 void FileMap::sort() {
-  const auto before = [this](const Entry& a, const Entry& b) {
-    return std::string_view(bytes_.data() + a.offset, a.length) < std::string_view(bytes_.data() + b.offset, b.length);
-  };
-  text::sort_runs(entries_.begin(), entries_.end(), before);
+  text::sort_runs(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) { return view(a) < view(b); });
 }
 
 void FileMap::retain(const std::vector<bool>& keep) {

@@ -97,14 +97,8 @@ class FileMap {
   bool empty() const { return entries_.empty(); }
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, entries_.size()}; }
-  value_type entry(size_t index) const {
-    const Entry& e = entries_[index];
-    return {std::string_view(bytes_.data() + e.offset, e.length), e.size};
-  }
-  std::string_view path(size_t index) const {
-    const Entry& e = entries_[index];
-    return std::string_view(bytes_.data() + e.offset, e.length);
-  }
+  std::string_view path(size_t index) const { return view(entries_[index]); }
+  value_type entry(size_t index) const { return {path(index), entries_[index].size}; }
 
   /// The first entry whose path is not before `path`.
   const_iterator lower_bound(std::string_view path) const;
@@ -136,6 +130,8 @@ class FileMap {
   void retain(const std::vector<bool>& keep);
 
  private:
+  std::string_view view(const Entry& e) const { return std::string_view(bytes_.data() + e.offset, e.length); }
+
   std::vector<Entry> entries_;
   std::string bytes_;
 };

@@ -263,14 +263,17 @@ class Walker {
     files.reserve(total, 0);
     size_t issues_taken = 0;
     size_t files_taken = 0;
+    const auto take_own_files_up_to = [&](size_t end) {
+      for (; files_taken < end; ++files_taken) {
+        const auto [path, size] = files_.entry(files_taken);
+        files.append(path, size);
+      }
+    };
     for (size_t i = 0; i < subtrees.size(); ++i) {
       const size_t before = subtrees[i].issues_before;
       std::move(issues_.begin() + issues_taken, issues_.begin() + before, std::back_inserter(issues));
       issues_taken = before;
-      for (; files_taken < subtrees[i].files_before; ++files_taken) {
-        const auto [path, size] = files_.entry(files_taken);
-        files.append(path, size);
-      }
+      take_own_files_up_to(subtrees[i].files_before);
       Walker& result = *results[i];
       std::move(result.issues_.begin(), result.issues_.end(), std::back_inserter(issues));
       files.append(result.files_);
@@ -278,10 +281,7 @@ class Walker {
       incomplete_ = incomplete_ || result.incomplete_;
     }
     std::move(issues_.begin() + issues_taken, issues_.end(), std::back_inserter(issues));
-    for (; files_taken < files_.size(); ++files_taken) {
-      const auto [path, size] = files_.entry(files_taken);
-      files.append(path, size);
-    }
+    take_own_files_up_to(files_.size());
     issues_ = std::move(issues);
     files_ = std::move(files);
   }
