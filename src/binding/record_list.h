@@ -11,8 +11,9 @@ namespace tessan::binding {
 using Records = std::tuple<model::FileRequest, model::ScanResult, model::Workspace, model::Application,
                            model::Technology, model::BuildScript, model::Entrypoint, model::EnvVar,
                            model::DependencySet, model::DeclaredDep, model::ManifestRef, model::SourceRef,
-                           model::PythonInfo, model::NodeInfo, model::VersionPin, model::Diagnostic,
-                           model::Evidence, model::Span>;
+                           model::PythonInfo, model::NodeInfo, model::VersionPin, model::Runtime,
+                           model::DeployPlan, model::Command, model::DeployFile, model::DeployProcess,
+                           model::Diagnostic, model::Evidence, model::Span>;
 
 inline constexpr size_t kRecordCount = std::tuple_size_v<Records>;
 

@@ -54,6 +54,14 @@ ScanResult sample_result(const std::string& text) {
   env.confidence = "high";
   api.env_vars = {env};
   api.python = PythonInfo{">=3.11", {{".python-version", "3.12"}}};
+  api.deploy.install = Command{"uv sync --locked --no-dev", std::vector<std::string>{"uv", "sync", "--locked", "--no-dev"},
+                               ".", "package-manager", std::nullopt};
+  api.deploy.start = Command{"uvicorn app.main:app --host 0.0.0.0 --port ${PORT:-8000}", std::nullopt, "packages/api",
+                             "procfile", "packages/api/Procfile"};
+  api.deploy.serves = "server";
+  api.deploy.port = 8000;
+  api.deploy.port_source = "framework-default";
+  api.runtimes = {{"go", "go.mod", "1.22"}};
   api.evidence = {{"marker-file", "packages/api/pyproject.toml", std::nullopt, "pyproject.toml with [project]"}};
   api.diagnostics = {diag::ts101("packages/api", {"fastapi", "flask"})};
 
@@ -65,6 +73,16 @@ ScanResult sample_result(const std::string& text) {
                        {"dev", "vite || exit", std::nullopt, std::nullopt, std::nullopt, {"web/package.json", span}}};
   web.node = NodeInfo{std::nullopt, {}};
   r.applications = {api, web};
+  r.workspaces = {*r.workspace};
+  DeployFile procfile;
+  procfile.path = "packages/api/Procfile";
+  procfile.kind = "procfile";
+  procfile.application_dir = "packages/api";
+  procfile.processes = {{"web", "uvicorn app.main:app", std::vector<std::string>{"uvicorn", "app.main:app"},
+                         std::nullopt, "packages/api"}};
+  procfile.ports = {8000};
+  procfile.env_names = {"DATABASE_URL"};
+  r.deploy_files = {procfile};
 
   r.diagnostics = {diag::make("TS100", "info", text), diag::ts200("packages/api/app/main.py", "invalid syntax", span)};
   return r;

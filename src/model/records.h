@@ -164,6 +164,10 @@ struct EnvVar {
   std::optional<Span> origin_span;
   std::string origin_symbol;
   std::string confidence;
+  /// "client" when the value is built into code sent to browsers, else "server".
+  std::string exposure = "server";
+  /// The name holds a credential.
+  bool secret = false;
   static constexpr auto fields() {
     return std::make_tuple(field("names", &EnvVar::names), field("required", &EnvVar::required),
                            field("case_sensitive", &EnvVar::case_sensitive), field("value_kind", &EnvVar::value_kind),
@@ -171,7 +175,8 @@ struct EnvVar {
                            field("default_is_computed", &EnvVar::default_is_computed),
                            field("source", &EnvVar::source), field("origin_path", &EnvVar::origin_path),
                            field("origin_span", &EnvVar::origin_span), field("origin_symbol", &EnvVar::origin_symbol),
-                           field("confidence", &EnvVar::confidence));
+                           field("confidence", &EnvVar::confidence), field("exposure", &EnvVar::exposure),
+                           field("secret", &EnvVar::secret));
   }
 };
 
@@ -204,6 +209,107 @@ struct NodeInfo {
   }
 };
 
+/// One runtime version pin of any stack, for example ("go", "go.mod", "1.22").
+struct Runtime {
+  static constexpr std::string_view kName = "Runtime";
+  std::string name;
+  std::string source;
+  std::string value;
+  static constexpr auto fields() {
+    return std::make_tuple(field("name", &Runtime::name), field("source", &Runtime::source),
+                           field("value", &Runtime::value));
+  }
+};
+
+/// A command a person would type to install, build, start or prepare an
+/// application.
+struct Command {
+  static constexpr std::string_view kName = "Command";
+  /// The text for a POSIX shell.
+  std::string command;
+  /// The words, absent when the text needs a shell.
+  std::optional<std::vector<std::string>> argv;
+  /// Directory it runs in, relative to the effective root ("." for the root).
+  std::string cwd = ".";
+  /// "package-script", "framework-default", "package-manager", "procfile",
+  /// "dockerfile", "compose", "platform-config" or "inferred".
+  std::string source;
+  std::optional<std::string> source_path;
+  static constexpr auto fields() {
+    return std::make_tuple(field("command", &Command::command), field("argv", &Command::argv),
+                           field("cwd", &Command::cwd), field("source", &Command::source),
+                           field("source_path", &Command::source_path));
+  }
+};
+
+/// How one application is installed, built, started and served.
+struct DeployPlan {
+  static constexpr std::string_view kName = "DeployPlan";
+  std::optional<Command> install;
+  std::optional<Command> build;
+  std::optional<Command> start;
+  std::optional<Command> dev;
+  /// The one-off step before a new version serves, such as a migration.
+  std::optional<Command> release;
+  /// Directory the build leaves for a host to serve or run, relative to the
+  /// effective root.
+  std::optional<std::string> output_dir;
+  /// "server" or "static".
+  std::optional<std::string> serves;
+  std::optional<uint32_t> port;
+  /// Where the port came from, in the words of `Command::source`.
+  std::optional<std::string> port_source;
+  static constexpr auto fields() {
+    return std::make_tuple(field("install", &DeployPlan::install), field("build", &DeployPlan::build),
+                           field("start", &DeployPlan::start), field("dev", &DeployPlan::dev),
+                           field("release", &DeployPlan::release), field("output_dir", &DeployPlan::output_dir),
+                           field("serves", &DeployPlan::serves), field("port", &DeployPlan::port),
+                           field("port_source", &DeployPlan::port_source));
+  }
+};
+
+/// One process a deploy file runs.
+struct DeployProcess {
+  static constexpr std::string_view kName = "DeployProcess";
+  /// "web", "worker", "release", a compose service name or a Dockerfile's
+  /// final stage.
+  std::string name;
+  std::string command;
+  std::optional<std::vector<std::string>> argv;
+  std::optional<std::string> cwd;
+  /// The application this process runs.
+  std::optional<std::string> application_dir;
+  static constexpr auto fields() {
+    return std::make_tuple(field("name", &DeployProcess::name), field("command", &DeployProcess::command),
+                           field("argv", &DeployProcess::argv), field("cwd", &DeployProcess::cwd),
+                           field("application_dir", &DeployProcess::application_dir));
+  }
+};
+
+/// A Dockerfile, Procfile, compose file or platform configuration.
+struct DeployFile {
+  static constexpr std::string_view kName = "DeployFile";
+  std::string path;
+  /// "dockerfile", "procfile", "compose", "fly", "render", "railway",
+  /// "app-engine", "heroku", "vercel", "netlify", "uwsgi" or "gunicorn".
+  std::string kind;
+  /// "deploy", or "development" for development and test files.
+  std::string role = "deploy";
+  /// The application it deploys.
+  std::optional<std::string> application_dir;
+  std::vector<DeployProcess> processes;
+  /// Container-side ports, sorted.
+  std::vector<uint32_t> ports;
+  /// Names of the variables it sets or expects, sorted; never a value.
+  std::vector<std::string> env_names;
+  static constexpr auto fields() {
+    return std::make_tuple(field("path", &DeployFile::path), field("kind", &DeployFile::kind),
+                           field("role", &DeployFile::role), field("application_dir", &DeployFile::application_dir),
+                           field("processes", &DeployFile::processes), field("ports", &DeployFile::ports),
+                           field("env_names", &DeployFile::env_names));
+  }
+};
+
 struct Diagnostic {
   static constexpr std::string_view kName = "Diagnostic";
   std::string code;
@@ -224,21 +330,25 @@ struct Application {
   std::optional<std::string> name;
   std::vector<Technology> technologies;
   std::optional<Entrypoint> entrypoint;
+  DeployPlan deploy;
   std::vector<DependencySet> dependencies;
   std::vector<BuildScript> build_scripts;
   std::vector<EnvVar> env_vars;
   std::optional<PythonInfo> python;
   std::optional<NodeInfo> node;
+  /// Runtime pins of stacks other than Python and Node.
+  std::vector<Runtime> runtimes;
   std::vector<Evidence> evidence;
   std::vector<Diagnostic> diagnostics;
   static constexpr auto fields() {
     return std::make_tuple(field("application_dir", &Application::application_dir),
                            field("name", &Application::name), field("technologies", &Application::technologies),
-                           field("entrypoint", &Application::entrypoint),
+                           field("entrypoint", &Application::entrypoint), field("deploy", &Application::deploy),
                            field("dependencies", &Application::dependencies),
                            field("build_scripts", &Application::build_scripts),
                            field("env_vars", &Application::env_vars), field("python", &Application::python),
-                           field("node", &Application::node), field("evidence", &Application::evidence),
+                           field("node", &Application::node), field("runtimes", &Application::runtimes),
+                           field("evidence", &Application::evidence),
                            field("diagnostics", &Application::diagnostics));
   }
 };
@@ -268,7 +378,7 @@ struct FileRequest {
 
 struct ScanResult {
   static constexpr std::string_view kName = "ScanResult";
-  uint32_t schema_version = 3;
+  uint32_t schema_version = 4;
   std::string root;
   std::string upload_root = ".";
   std::string scan_origin = ".";
@@ -276,7 +386,11 @@ struct ScanResult {
   std::string completeness = "complete";
   std::vector<FileRequest> file_requests;
   std::optional<Workspace> workspace;
+  /// Every workspace found, the root's first.
+  std::vector<Workspace> workspaces;
   std::vector<Application> applications;
+  /// Deploy files, by path.
+  std::vector<DeployFile> deploy_files;
   std::vector<Diagnostic> diagnostics;
   static constexpr auto fields() {
     return std::make_tuple(field("schema_version", &ScanResult::schema_version), field("root", &ScanResult::root),
@@ -285,7 +399,9 @@ struct ScanResult {
                            field("completeness", &ScanResult::completeness),
                            field("file_requests", &ScanResult::file_requests),
                            field("workspace", &ScanResult::workspace),
+                           field("workspaces", &ScanResult::workspaces),
                            field("applications", &ScanResult::applications),
+                           field("deploy_files", &ScanResult::deploy_files),
                            field("diagnostics", &ScanResult::diagnostics));
   }
 };

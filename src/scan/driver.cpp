@@ -145,6 +145,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   result.root = std::move(root);
   result.upload_root = std::move(upload_root);
   result.scan_origin = std::move(scan_origin);
+  if (workspace) result.workspaces.push_back(*workspace);
   result.workspace = std::move(workspace);
   result.applications = std::move(applications);
   result.diagnostics = std::move(diagnostics);

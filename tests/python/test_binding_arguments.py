@@ -326,7 +326,8 @@ def test_registration_order_and_all():
     expected = [
         "scan", "analyze", "FileRequest", "ScanResult", "Workspace", "Application", "Technology", "BuildScript",
         "Entrypoint", "EnvVar", "DependencySet", "DeclaredDep", "ManifestRef", "SourceRef", "PythonInfo",
-        "NodeInfo", "VersionPin", "Diagnostic", "Evidence", "Span",
+        "NodeInfo", "VersionPin", "Runtime", "DeployPlan", "Command", "DeployFile", "DeployProcess", "Diagnostic",
+        "Evidence", "Span",
     ]
     assert _tessan.__all__ == expected
     public = [name for name in vars(_tessan) if not name.startswith("_")]

@@ -61,7 +61,7 @@ def test_layout_is_compact_and_stable():
 
 def test_analyze_result_document_begins_with_its_fixed_members():
     assert _tessan.analyze([]).to_json().startswith(
-        '{"schema_version":3,"root":".","upload_root":".","scan_origin":".","status":')
+        '{"schema_version":4,"root":".","upload_root":".","scan_origin":".","status":')
 
 
 def test_absent_values_are_null_and_empty_lists_are_brackets():
@@ -98,7 +98,7 @@ def test_every_control_character_round_trips():
 def test_missing_root_renders_a_parseable_document():
     document = json.loads(_tessan.scan("/nonexistent/tessan-json-test").to_json())
     assert document["root"] == "/nonexistent/tessan-json-test"
-    assert document["schema_version"] == 3
+    assert document["schema_version"] == 4
 
 
 def test_to_json_signature():

@@ -39,7 +39,7 @@ def test_sample_reaches_every_class():
 def test_attribute_values_have_the_python_types():
     result = sample()
     api, web = result.applications
-    assert result.schema_version == 3 and type(result.schema_version) is int
+    assert result.schema_version == 4 and type(result.schema_version) is int
     assert api.name == "sample message" and web.name is None
     assert api.entrypoint.is_factory is False and web.entrypoint is None
     assert result.workspace.virtual_root is True

@@ -72,7 +72,9 @@ std::vector<Project> discover(const fileset::FileSet& files, const std::optional
 
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint,
-                              runtime::PinIndex& pins, const ecosystems::env::ManifestDirs* manifests) {
+                              runtime::PinIndex& pins, const ecosystems::env::ManifestDirs* manifests,
+                              std::span<const frameworks::DeclaredTarget> declared) {
+  static_cast<void>(declared);  // ranked by the resolvers once they take deploy-file targets
   std::vector<Project> projects;
   for (const auto& dir : project_dirs(files)) {
     // The entrypoint option names the app of one project: the filtered one,

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ecosystems/env/sources.h"
+#include "ecosystems/python/frameworks/declared_target.h"
 #include "ecosystems/python/project.h"
 #include "ecosystems/runtime/runtime_pins.h"
 #include "fileset/file_set.h"
@@ -20,10 +22,12 @@ std::vector<Project> discover(const fileset::FileSet& files, const std::optional
                               std::string_view origin, const std::optional<std::string>& entrypoint);
 /// The same, asking `pins` (an index of `files`, which may serve other
 /// ecosystems of the same scan) for the runtime pins, and `manifests`, when
-/// given, for the projects' own source files.
+/// given, for the projects' own source files. `declared` holds the start
+/// targets that deploy files name, each for the project it is tied to.
 std::vector<Project> discover(const fileset::FileSet& files, const std::optional<std::string>& filter,
                               std::string_view origin, const std::optional<std::string>& entrypoint,
-                              runtime::PinIndex& pins, const ecosystems::env::ManifestDirs* manifests = nullptr);
+                              runtime::PinIndex& pins, const ecosystems::env::ManifestDirs* manifests = nullptr,
+                              std::span<const frameworks::DeclaredTarget> declared = {});
 
 /// Whether the scan origin lies in the project directory `dir` or below it
 /// ("." and "" both stand for the root).
