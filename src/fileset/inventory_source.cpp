@@ -101,7 +101,7 @@ std::vector<model::FileRequest> InventorySource::requests(const FileSet& owner) 
   if (requests_.empty()) return {};
   uint32_t priority = std::numeric_limits<uint32_t>::max();
   for (const auto& [path, request] : requests_) priority = std::min(priority, request.priority);
-  uint64_t batch = priority >= kScriptHintPriority ? 16 : 64;
+  uint64_t batch = kRequestBatchFiles;
   if (limits_.max_files) {
     if (supplied_count_ >= *limits_.max_files) {
       owner.mark_incomplete();
@@ -109,10 +109,20 @@ std::vector<model::FileRequest> InventorySource::requests(const FileSet& owner) 
     }
     batch = std::min<uint64_t>(batch, *limits_.max_files - supplied_count_);
   }
+  // A batch is sized by the bytes the caller must upload, not by a count:
+  // the number of calls then grows with the number of priority classes, not
+  // with the size of the repository. The first request always fits.
   std::vector<model::FileRequest> out;
+  uint64_t bytes = 0;
+  const FileMap& files = owner.files();
   for (const auto& [path, request] : requests_) {
     if (out.size() >= batch) break;
-    if (request.priority == priority) out.push_back(request);
+    if (request.priority != priority) continue;
+    const auto listed = files.find(path);
+    const uint64_t size = listed == files.end() ? 0 : std::min((*listed).second, limits_.max_file_bytes);
+    if (!out.empty() && bytes + size > kRequestBatchBytes) break;
+    bytes += size;
+    out.push_back(request);
   }
   return out;
 }

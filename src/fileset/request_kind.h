@@ -10,6 +10,12 @@ namespace tessan::fileset {
 inline constexpr uint32_t kIgnoreRulesPriority = 0;
 inline constexpr uint32_t kScriptHintPriority = 40;
 
+/// One answer of `analyze` asks for the files of one priority class, in path
+/// order, up to this many bytes of content (at least one file) ...
+inline constexpr uint64_t kRequestBatchBytes = 8 * 1024 * 1024;
+/// ... and at most this many files.
+inline constexpr uint64_t kRequestBatchFiles = 4096;
+
 struct RequestKind {
   std::string_view reason;
   uint32_t priority = 0;

@@ -12,7 +12,23 @@ def test_hundred_thousand_entries():
     files = [{"path": f"pkg{i:05d}/mod{i % 7}.py", "size": 10} for i in range(100_000)]
     files += [{"path": f"svc{i:03d}/package.json", "size": 10} for i in range(100)]
     result = tessan.analyze(files)
-    assert [r.path for r in result.file_requests] == [f"svc{i:03d}/package.json" for i in range(64)]
+    assert [r.path for r in result.file_requests] == [f"svc{i:03d}/package.json" for i in range(100)]
+
+
+@pytest.mark.parametrize(
+    ("count", "size", "expected"),
+    [
+        (5000, 10, 4096),  # the file cap
+        (40, 1024 * 1024, 8),  # eight MiB of content
+        (3, 3 * 1024 * 1024, 2),  # the bytes cap stops before the file that passes it
+        (2, 50 * 1024 * 1024, 1),  # a file over the cap still comes alone
+    ],
+    ids=["file-cap", "byte-cap", "partial", "one-large-file"],
+)
+def test_a_batch_is_sized_by_bytes_and_files(count, size, expected):
+    files = [{"path": f"svc{i:04d}/package.json", "size": size} for i in range(count)]
+    result = tessan.analyze(files, max_file_bytes=64 * 1024 * 1024)
+    assert [r.path for r in result.file_requests] == [f"svc{i:04d}/package.json" for i in range(expected)]
 
 
 def test_ten_megabyte_paths():

@@ -342,27 +342,30 @@ TEST(HintedScripts, GroupedByPatternBelowTheDirectoryOnceDiscoveryIsOn) {
 
 // ------------------------------------------------------------ request batch
 
-TEST(RequestBatch, CapsPerClassAndMaxFilesBudget) {
+TEST(RequestBatch, OneClassSizedByBytesAndFilesWithinMaxFilesBudget) {
   auto read_all = [](const FileSet& fs) {
     for (const auto& [path, size] : fs.files()) fs.read_str(path);
   };
   {
+    // Only the most urgent class is asked for, all of it when it is small.
     Inventory inv;
     for (int i = 0; i < 70; ++i) inv.file("p" + std::to_string(100 + i) + "/package.json");
     inv.file("a/tsconfig.json");
     const auto fs = inv.set();
     read_all(*fs);
     const auto batch = fs->requests();
-    ASSERT_EQ(batch.size(), 64u);
+    ASSERT_EQ(batch.size(), 70u);
     EXPECT_EQ(batch.front().path, "p100/package.json");
-    EXPECT_EQ(batch.back().path, "p163/package.json");
+    EXPECT_EQ(batch.back().path, "p169/package.json");
   }
   {
+    // Three MiB files: two fit in eight MiB, the third waits.
     Inventory inv;
-    for (int i = 0; i < 20; ++i) inv.file("s" + std::to_string(10 + i) + ".config.js");
+    inv.max_file_bytes = 4 * 1024 * 1024;
+    for (int i = 0; i < 3; ++i) inv.file("s" + std::to_string(10 + i) + ".config.js", 3 * 1024 * 1024);
     const auto fs = inv.set();
     read_all(*fs);
-    EXPECT_EQ(fs->requests().size(), 16u);
+    EXPECT_EQ(fs->requests().size(), 2u);
   }
   struct Budget {
     uint64_t max_files;
