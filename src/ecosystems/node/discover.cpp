@@ -170,7 +170,7 @@ RawNodeWorkspace build_workspace(const std::string& dir, const WorkspaceBuilder&
   workspace.dir = record_dir(dir);
   workspace.sources.assign(builder.sources.begin(), builder.sources.end());
   workspace.patterns.assign(builder.patterns.begin(), builder.patterns.end());
-  WorkspaceExpansion expansion = expand_workspace_patterns(workspace.patterns, candidates);
+  WorkspaceExpansion expansion = expand_workspace_patterns(workspace.patterns, candidates, dir);
   workspace.members = std::move(expansion.members);
   workspace.unmatched = std::move(expansion.unmatched);
   for (const std::string& message : expansion.errors) errors.push_back(raw_error(workspace.sources.front(), message));
