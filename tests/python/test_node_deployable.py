@@ -129,6 +129,12 @@ def test_a_root_that_hands_its_build_to_members_is_not_an_application(tmp_path, 
     assert notices(result, "TS105") == []
 
 
+def test_a_server_framework_hoisted_to_a_root_that_delegates_makes_no_application(tmp_path):
+    files = {**WORKSPACE, "package.json": {"scripts": {"build": "turbo run build", "dev": "turbo run dev"},
+                                           "dependencies": {"express": "^4"}}}
+    assert leads(scanned(tmp_path, files)) == WEB
+
+
 def test_a_root_build_that_also_builds_itself_still_counts(tmp_path):
     # Control: only a build handed entirely to the members is not one.
     files = {**WORKSPACE, "package.json": {"scripts": {"build": "turbo run build && webpack"}, **ROOT_REACT}}

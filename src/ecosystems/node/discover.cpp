@@ -229,7 +229,7 @@ RawNodeDiscovery discover(const fileset::FileSet& files, runtime::PinIndex& pins
     std::stable_sort(result.packages.begin(), result.packages.end(), by_dir);
   }
   std::stable_sort(result.workspaces.begin(), result.workspaces.end(), by_dir);
-  mark_consumed_libraries(result.packages);
+  mark_consumed_libraries(result.packages, result.workspaces);
   mark_templates(result.packages);
   sort_and_dedup_errors(result.errors);
   return result;

@@ -1,6 +1,7 @@
 #include "ecosystems/node/package_roles.h"
 
 #include <map>
+#include <set>
 #include <string_view>
 
 namespace tessan::ecosystems::node {
@@ -53,7 +54,9 @@ bool below_create_template(std::string_view dir, const std::map<std::string_view
 
 }  // namespace
 
-void mark_consumed_libraries(std::vector<RawNodePackage>& packages) {
+void mark_consumed_libraries(std::vector<RawNodePackage>& packages, const std::vector<RawNodeWorkspace>& workspaces) {
+  std::set<std::string_view> roots;
+  for (const RawNodeWorkspace& workspace : workspaces) roots.insert(workspace.dir);
   std::map<std::string_view, size_t> dependents;
   for (const RawNodePackage& package : packages) {
     for (const StringMap* group : {&package.dependencies, &package.dev_dependencies, &package.optional_dependencies}) {
@@ -69,7 +72,7 @@ void mark_consumed_libraries(std::vector<RawNodePackage>& packages) {
     package.consumed = found->second > (self ? 1U : 0U);
   }
   for (RawNodePackage& package : packages) {
-    if (!package.consumed && !package.library) continue;
+    if (!package.consumed && !package.library && !roots.contains(package.dir)) continue;
     for (RawTechnologySignal& signal : package.signals) {
       if (signal.tentative) signal.outranked = true;
     }
