@@ -148,11 +148,22 @@ std::vector<std::string_view> declared_table_packages(const PackageManifest& man
   return out;
 }
 
+/// The first script (in name order) running each program the scripts run.
+using ProgramScripts = std::map<std::string_view, std::string_view>;
+
+ProgramScripts program_scripts(const PackageManifest& manifest) {
+  ProgramScripts out;
+  for (const auto& [name, script] : manifest.scripts) {
+    for (const auto& words : script_commands(script)) out.emplace(words[0], name);
+  }
+  return out;
+}
+
 /// The name of a script that runs one of the row's programs, or empty.
-std::string_view script_running_row(const Row& row, const PackageManifest& manifest) {
+std::string_view script_running_row(const Row& row, const ProgramScripts& programs) {
   std::string_view found;
   for_each_word(row.programs, [&](std::string_view program) {
-    if (found.empty()) found = script_running(manifest.scripts, program);
+    if (auto it = programs.find(program); found.empty() && it != programs.end()) found = it->second;
   });
   return found;
 }
@@ -160,10 +171,10 @@ std::string_view script_running_row(const Row& row, const PackageManifest& manif
 /// A configuration file of the row and a script running its program show
 /// the framework even where the package declares none of its packages: the
 /// workspace root declares them for every member.
-void detect_undeclared_row(const Row& row, const PackageManifest& manifest, const PackageFiles& files,
+void detect_undeclared_row(const Row& row, const PackageFiles& files, const ProgramScripts& programs,
                            SignalMap& map) {
   if (row.programs.empty() || row.configs.empty()) return;
-  const std::string_view script = script_running_row(row, manifest);
+  const std::string_view script = script_running_row(row, programs);
   if (script.empty()) return;
   const std::vector<std::string_view> configs = row_configs(row, files);
   if (configs.empty()) return;
@@ -172,14 +183,14 @@ void detect_undeclared_row(const Row& row, const PackageManifest& manifest, cons
 }
 
 void detect_row(const Row& row, const PackageManifest& manifest, const PackageFiles& files,
-                const std::vector<std::string_view>& declared, SignalMap& map) {
+                const std::vector<std::string_view>& declared, const ProgramScripts& programs, SignalMap& map) {
   // Most rows name no declared package: that is settled before the
   // configuration files are looked for.
   bool any = false;
   for_each_word(row.packages, [&](std::string_view package) {
     any = any || std::find(declared.begin(), declared.end(), package) != declared.end();
   });
-  if (!any) return detect_undeclared_row(row, manifest, files, map);
+  if (!any) return detect_undeclared_row(row, files, programs, map);
   std::vector<std::string_view> configs = row_configs(row, files);
   if (row.needs_config && configs.empty()) return;
   // Only the rows that can make an application are refined by how the
@@ -202,7 +213,7 @@ void detect_row(const Row& row, const PackageManifest& manifest, const PackageFi
   if (row.kind != "server-framework") return;
   // The framework's own configuration or command builds or runs the server
   // (Nitro's usual place is among the development dependencies).
-  const bool own_tooling = !configs.empty() || !script_running_row(row, manifest).empty();
+  const bool own_tooling = !configs.empty() || !script_running_row(row, programs).empty();
   SignalEntry& entry = map.find(row.name)->second;
   // A server only among the development dependencies runs tests or a
   // development proxy; the application does not run on it.
@@ -236,16 +247,15 @@ void detect(const PackageManifest& manifest, const PackageFiles& files, SignalMa
     const auto found = rows_of.find(package);
     if (found != rows_of.end()) rows.insert(rows.end(), found->second.begin(), found->second.end());
   }
-  for (const auto& [name, script] : manifest.scripts) {
-    for (const auto& words : script_commands(script)) {
-      const auto found = rows_running.find(words[0]);
-      if (found != rows_running.end()) rows.insert(rows.end(), found->second.begin(), found->second.end());
-    }
+  const ProgramScripts programs = program_scripts(manifest);
+  for (const auto& [program, script] : programs) {
+    const auto found = rows_running.find(program);
+    if (found != rows_running.end()) rows.insert(rows.end(), found->second.begin(), found->second.end());
   }
   if (rows.empty()) return;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  for (size_t i : rows) detect_row(kRows[i], manifest, files, declared, map);
+  for (size_t i : rows) detect_row(kRows[i], manifest, files, declared, programs, map);
 }
 
 bool is_published(const PackageManifest& manifest) { return !manifest.is_private && manifest.declares_entry; }
