@@ -280,8 +280,12 @@ bool serves_library(const PackageManifest& manifest, std::string_view package, s
 }
 
 bool has_start_command(const PackageManifest& manifest, const PackageFiles& files) {
-  for (std::string_view name : {"start", "dev", "serve"}) {
-    if (manifest.scripts.contains(name) && !delegates_to_members(manifest.scripts, name)) return true;
+  for (const auto& [name, script] : manifest.scripts) {
+    // `start:prod`, `dev:server` and the like name a way of starting too.
+    const std::string_view stem = std::string_view(name).substr(0, name.find(':'));
+    if ((stem == "start" || stem == "dev" || stem == "serve") && !delegates_to_members(manifest.scripts, name)) {
+      return true;
+    }
   }
   // `npm start` runs `node server.js` when the package has no start script.
   return std::any_of(files.direct_files.begin(), files.direct_files.end(),

@@ -26,8 +26,8 @@ bool serves_library(const PackageManifest& manifest, std::string_view package, s
                     bool has_config);
 
 /// Whether the package says how it is started: a `start`, `dev` or `serve`
-/// script that is not handed to workspace members, or the `server.js` that
-/// npm starts by default.
+/// script (or one of their `start:…` variants) that is not handed to
+/// workspace members, or the `server.js` that npm starts by default.
 bool has_start_command(const PackageManifest& manifest, const PackageFiles& files);
 
 /// Whether the manifest lists `package` in `peerDependencies` (ASCII case
