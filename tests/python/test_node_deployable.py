@@ -318,3 +318,14 @@ def test_hostile_manifests_stay_bounded(tmp_path):
     assert len(result.applications) == 10_000
     assert {t.confidence for a in result.applications for t in a.technologies if t.role == "primary"} == {"low"}
     assert len(result.workspaces) == 1 and len(result.workspaces[0].members) == 10_001
+
+
+def test_scripts_that_run_each_other_many_times_over_are_each_read_once():
+    # Three levels of 40,000 runs each would be 40,000^3 commands if every
+    # run were followed anew.
+    scripts = {name: f"npm run {after}; " * 40_000 for name, after in zip("abc", "bcd")}
+    files = {"package.json": json.dumps({"dependencies": {"react": "^19"},
+                                         "scripts": {"build": "npm run a", **scripts, "d": "turbo run build"}})}
+    listing = [{"path": p, "size": len(c)} for p, c in files.items()]
+    result = tessan.analyze(listing, {p: c.encode() for p, c in files.items()})
+    assert result.applications == []

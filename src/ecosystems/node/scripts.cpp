@@ -1,6 +1,7 @@
 #include "ecosystems/node/scripts.h"
 
 #include <algorithm>
+#include <map>
 
 
 namespace tessan::ecosystems::node {
@@ -57,10 +58,15 @@ bool has_flag(const std::vector<std::string_view>& words, std::initializer_list<
   return false;
 }
 
-bool delegates(const StringMap& scripts, std::string_view name, int hops);
+/// The scripts already judged in one question, so that scripts naming each
+/// other many times over are each read once.
+using Verdicts = std::map<std::string_view, bool, std::less<>>;
+
+bool delegates(const StringMap& scripts, std::string_view name, int hops, Verdicts& verdicts);
 
 /// Whether one command hands its work to workspace members.
-bool command_delegates(const StringMap& scripts, const std::vector<std::string_view>& words, int hops) {
+bool command_delegates(const StringMap& scripts, const std::vector<std::string_view>& words, int hops,
+                       Verdicts& verdicts) {
   const std::string_view program = words[0];
   if (is_task_runner(program)) return true;
   if (!one_of(program, {"npm", "pnpm", "yarn", "bun"})) return false;
@@ -74,17 +80,22 @@ bool command_delegates(const StringMap& scripts, const std::vector<std::string_v
   if (at < words.size() && one_of(words[at], {"run", "run-script"})) ++at;
   if (at >= words.size() || words[at].starts_with('-')) return false;
   if (program == "npm" && at == 1) return false;  // `npm x` runs npm's own command x
-  return delegates(scripts, words[at], hops + 1);
+  return delegates(scripts, words[at], hops + 1, verdicts);
 }
 
-bool delegates(const StringMap& scripts, std::string_view name, int hops) {
+bool delegates(const StringMap& scripts, std::string_view name, int hops, Verdicts& verdicts) {
   if (hops > kMaxScriptHops) return false;
   const auto found = scripts.find(name);
   if (found == scripts.end()) return false;
+  if (const auto known = verdicts.find(found->first); known != verdicts.end()) return known->second;
+  // A script reached again while it is being judged runs in a loop.
+  verdicts.emplace(found->first, false);
   const auto commands = script_commands(found->second);
-  if (commands.empty()) return false;
-  return std::all_of(commands.begin(), commands.end(),
-                     [&](const std::vector<std::string_view>& words) { return command_delegates(scripts, words, hops); });
+  const bool verdict = !commands.empty() && std::all_of(commands.begin(), commands.end(), [&](const auto& words) {
+    return command_delegates(scripts, words, hops, verdicts);
+  });
+  verdicts[found->first] = verdict;
+  return verdict;
 }
 
 }  // namespace
@@ -124,6 +135,9 @@ std::string_view script_running(const StringMap& scripts, std::string_view progr
   return {};
 }
 
-bool delegates_to_members(const StringMap& scripts, std::string_view name) { return delegates(scripts, name, 0); }
+bool delegates_to_members(const StringMap& scripts, std::string_view name) {
+  Verdicts verdicts;
+  return delegates(scripts, name, 0, verdicts);
+}
 
 }  // namespace tessan::ecosystems::node
