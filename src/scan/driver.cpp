@@ -115,6 +115,8 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
       ecosystems::assembly::applications(projects, node, pointed, &diagnostics);
 
   if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
+  std::vector<model::Workspace> workspaces = ecosystems::workspace::all_workspaces(workspace, node, options.node);
+  for (model::Workspace& each : workspaces) each.virtual_root = !has_application_at(applications, each.path);
 
   if (filter) {
     const std::string wanted = filter->empty() ? std::string(".") : *filter;
@@ -145,7 +147,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   result.root = std::move(root);
   result.upload_root = std::move(upload_root);
   result.scan_origin = std::move(scan_origin);
-  if (workspace) result.workspaces.push_back(*workspace);
+  result.workspaces = std::move(workspaces);
   result.workspace = std::move(workspace);
   result.applications = std::move(applications);
   result.diagnostics = std::move(diagnostics);

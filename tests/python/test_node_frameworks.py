@@ -139,8 +139,19 @@ LIBRARY_CASES = [
                                "devDependencies": {"next": "15"}, "scripts": {"build": "tsup"}}, [], None),
     ("cli-bin", {"name": "create-thing", "bin": {"create-thing": "cli.js"},
                  "devDependencies": {"astro": "^5"}, "scripts": {"build": "tsc"}}, [], None),
-    ("cli-bin-with-config", {"name": "site", "bin": "cli.js", "devDependencies": {"astro": "^5"}},
-     ["astro.config.mjs"], "astro"),
+    ("cli-bin-with-config-and-build", {"name": "site", "bin": "cli.js", "devDependencies": {"astro": "^5"},
+                                       "scripts": {"build": "astro build"}}, ["astro.config.mjs"], "astro"),
+    # A command-line tool runs the framework for its user, from whichever group.
+    ("cli-bin-config-without-build", {"name": "site", "bin": "cli.js", "dependencies": {"astro": "^5"}},
+     ["astro.config.mjs"], None),
+    ("cli-bin-runtime-server", {"name": "dev-server", "bin": {"dev-server": "cli.js"},
+                                "dependencies": {"express": "^4"}, "scripts": {"start": "node cli.js"}}, [], None),
+    # npm installs no command from a `bin` that is a number.
+    ("bin-number", {"name": "api", "private": True, "bin": 3, "dependencies": {"express": "^4"},
+                    "scripts": {"start": "node index.js"}}, [], "express"),
+    # Exports and no scripts: a shared test helper of a framework monorepo.
+    ("test-helper", {"name": "@repo/test-utils", "private": True, "exports": {".": "./index.ts"},
+                     "dependencies": {"next": "15", "hono": "^4"}}, [], None),
     ("published-app-runtime-dependency", {"name": "app", "main": "server.js", "dependencies": {"next": "15"}},
      [], "nextjs"),
     ("private-app-dev-dependency", {"name": "docs", "private": True, "main": "x.js",

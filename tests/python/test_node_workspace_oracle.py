@@ -201,3 +201,20 @@ def test_upward_root_agrees_with_npm_prefix(tmp_path, name, start):
         # npm stops at the nearest package.json; we stay where we started.
         assert (result.upload_root, result.scan_origin) == (".", ".")
         assert (root / start).is_relative_to(prefix)
+
+
+def test_a_nested_workspace_lists_what_pnpm_lists_from_its_root(request, tmp_path):
+    # The pnpm block tree placed below a repository whose root is no
+    # workspace: pnpm started in `clients` is the judge of its members.
+    root = tmp_path / "repo"
+    nested = {f"clients/{path}": text for path, text in
+              {**ROOT, "pnpm-workspace.yaml": PNPM_BLOCK, **packages(*COMMON_DIRS)}.items()}
+    write_tree(root, {"README.md": "", "apps/stray/package.json": package("stray"), **nested})
+    result = tessan.scan(str(root), ecosystems=["node"])
+    theirs = manager_members(request, "pnpm", root / "clients", tmp_path / "home")
+
+    assert result.workspace is None
+    [workspace] = result.workspaces
+    assert (workspace.kind, workspace.path) == ("pnpm", "clients")
+    ours = [m.removeprefix("clients/") if m != "clients" else "." for m in workspace.members]
+    assert sorted(ours) == theirs

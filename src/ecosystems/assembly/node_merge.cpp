@@ -11,6 +11,8 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/applications.h"
 #include "ecosystems/assembly/node_conversion.h"
+#include "ecosystems/assembly/test_code.h"
+#include "ecosystems/node/scripts.h"
 
 namespace tessan::ecosystems::assembly {
 namespace {
@@ -66,7 +68,7 @@ void add_signal_technologies(Application& app, const RawNodePackage& package, bo
     bool fallback = !held_primary && std::find(package.fallback.begin(), package.fallback.end(), signal.name) !=
                                          package.fallback.end();
     t.role = leads(signal) || standalone_vite || fallback ? "primary" : "supporting";
-    t.confidence = fallback ? "low" : "high";
+    t.confidence = fallback || (signal.tentative && leads(signal)) ? "low" : "high";
     t.evidence = node_signal_evidence(signal.evidence, package.manifest_path);
     merge_technology(app.technologies, std::move(t));
   };
@@ -173,15 +175,48 @@ void merge_package(Application& app, const RawNodePackage& package, bool has_fra
 void notice_left_out(const RawNodePackage& package, const std::set<std::string_view>& workspace_roots,
                      std::vector<model::Diagnostic>& notes) {
   if (package.library || package.declares_workspaces || workspace_roots.contains(package.dir)) return;
+  if (!package.not_deployed.empty()) return;
   const char* script = package.scripts.contains("build") ? "build" : "start";
-  if (!package.scripts.contains(script)) return;
+  if (!package.scripts.contains(script) || node::delegates_to_members(package.scripts, script)) return;
   notes.push_back(diag::ts105(package.dir, package.name.value_or(package.manifest_path), script));
+}
+
+/// Whether the package shows what would make an application, whatever it is.
+bool looks_deployable(const RawNodePackage& package) {
+  return std::any_of(package.signals.begin(), package.signals.end(), leads) || stands_alone(package);
+}
+
+/// The notice for a package that looks deployable and is not: the shell of
+/// a native application, or a scaffolding template. E-mail templates need
+/// no word: nobody mistakes them for a site.
+void notice_not_deployed(const RawNodePackage& package, std::vector<model::Diagnostic>& notes) {
+  if (!looks_deployable(package)) return;
+  const std::string& label = package.name ? *package.name : package.manifest_path;
+  if (package.not_deployed == "desktop" || package.not_deployed == "mobile") {
+    notes.push_back(diag::of("TS106", {label, package.not_deployed}, package.dir));
+  } else if (package.not_deployed == "template") {
+    notes.push_back(diag::of("TS107", {label}, package.dir));
+  }
 }
 
 }  // namespace
 
 bool makes_application(const RawNodePackage& package) {
-  return std::any_of(package.signals.begin(), package.signals.end(), leads) || stands_alone(package);
+  return package.not_deployed.empty() && looks_deployable(package);
+}
+
+bool may_join_from_below(std::string_view package_dir, std::string_view application_dir) {
+  if (application_dir == ".") application_dir = {};
+  if (!application_dir.empty()) {
+    if (!package_dir.starts_with(application_dir) || package_dir.size() <= application_dir.size() ||
+        package_dir[application_dir.size()] != '/') {
+      return false;
+    }
+    package_dir.remove_prefix(application_dir.size() + 1);
+  }
+  // The package.json of an end-to-end suite drives the application; it is
+  // not part of what is deployed.
+  return !in_test_code(package_dir, std::string_view());
 }
 
 void merge_node_applications(std::vector<Application>& applications, const node::RawNodeDiscovery& node_discovery,
@@ -191,6 +226,10 @@ void merge_node_applications(std::vector<Application>& applications, const node:
   std::set<std::string_view> workspace_roots;
   for (const node::RawNodeWorkspace& workspace : node_discovery.workspaces) workspace_roots.insert(workspace.dir);
   for (const RawNodePackage& package : node_discovery.packages) {
+    if (!package.not_deployed.empty()) {
+      if (notes) notice_not_deployed(package, *notes);
+      continue;
+    }
     bool has_framework = std::any_of(package.signals.begin(), package.signals.end(), leads);
     Application* app = application_for(applications, index, package, has_framework);
     if (app) {

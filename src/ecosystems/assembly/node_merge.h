@@ -1,6 +1,7 @@
 // Merging Node packages into the applications list.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "ecosystems/node/discovery.h"
@@ -13,8 +14,14 @@ namespace tessan::ecosystems::assembly {
 /// application of its directory or appends a new one. A package left out
 /// that builds or starts adds a notice to `notes`, when given.
 /// Whether the package makes an application of its own: a framework that
-/// leads, a standalone Vite setup or a fallback.
+/// leads, a standalone Vite setup or a fallback, in a package that is no
+/// native shell, e-mail template or scaffolding template.
 bool makes_application(const node::RawNodePackage& package);
+
+/// Whether a Node package in `package_dir`, strictly below `application_dir`
+/// (both as records write them, "." for the root), may join that
+/// application: not when the path between them passes through test code.
+bool may_join_from_below(std::string_view package_dir, std::string_view application_dir);
 
 void merge_node_applications(std::vector<model::Application>& applications,
                              const node::RawNodeDiscovery& node_discovery,

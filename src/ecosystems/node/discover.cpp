@@ -7,10 +7,12 @@
 
 #include "ecosystems/boundary/project_directories.h"
 #include "ecosystems/node/discovery.h"
+#include "ecosystems/node/entry_module.h"
 #include "ecosystems/node/file_ownership.h"
 #include "ecosystems/node/frameworks/collect.h"
 #include "ecosystems/node/manifest.h"
 #include "ecosystems/node/package_manager.h"
+#include "ecosystems/node/package_roles.h"
 #include "ecosystems/node/workspace/candidate_index.h"
 #include "ecosystems/node/workspace/patterns.h"
 #include "ecosystems/node/workspace/pnpm_workspace_yaml.h"
@@ -104,6 +106,15 @@ void add_pnpm_workspaces(const fileset::FileSet& files, const std::vector<std::s
   }
 }
 
+/// A server whose package shows no way of running it still leads when the
+/// module `main` names starts listening.
+void settle_tentative_servers(const fileset::FileSet& files, std::string_view dir, const PackageManifest& manifest,
+                              std::vector<RawTechnologySignal>& signals) {
+  const bool tentative = std::any_of(signals.begin(), signals.end(), [](const auto& s) { return s.tentative; });
+  if (!tentative || !manifest.main || !entry_module_listens(files, dir, *manifest.main)) return;
+  for (RawTechnologySignal& signal : signals) signal.tentative = false;
+}
+
 /// The package of `dir`; the manifest's maps and lists move into it, since
 /// nothing reads them after.
 RawNodePackage build_package(const fileset::FileSet& files, const std::string& dir, PackageManifest& manifest,
@@ -120,6 +131,9 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
     if (fileset::split_dir_name(path).name == "index.html") package_files.index_html = std::string(path);
   }
   package.index_html = package_files.index_html;
+  for (std::string_view config : {"src-tauri/tauri.conf.json", "src-tauri/tauri.conf.json5", "src-tauri/Tauri.toml"}) {
+    package_files.tauri_config = package_files.tauri_config || files.contains(path_in(dir, config));
+  }
 
   PackageManagerInference inference = managers.infer(dir);
   package.package_manager = std::move(inference.manager);
@@ -134,6 +148,8 @@ RawNodePackage build_package(const fileset::FileSet& files, const std::string& d
   package.inertia = std::move(signals.inertia);
   package.fallback = std::move(signals.fallback);
   package.library = signals.library;
+  package.not_deployed = std::move(signals.not_deployed);
+  settle_tentative_servers(files, dir, manifest, package.signals);
 
   package.name = std::move(manifest.name);
   package.requires_node = std::move(manifest.requires_node);
@@ -154,7 +170,7 @@ RawNodeWorkspace build_workspace(const std::string& dir, const WorkspaceBuilder&
   workspace.dir = record_dir(dir);
   workspace.sources.assign(builder.sources.begin(), builder.sources.end());
   workspace.patterns.assign(builder.patterns.begin(), builder.patterns.end());
-  WorkspaceExpansion expansion = expand_workspace_patterns(workspace.patterns, candidates);
+  WorkspaceExpansion expansion = expand_workspace_patterns(workspace.patterns, candidates, dir);
   workspace.members = std::move(expansion.members);
   workspace.unmatched = std::move(expansion.unmatched);
   for (const std::string& message : expansion.errors) errors.push_back(raw_error(workspace.sources.front(), message));
@@ -213,6 +229,8 @@ RawNodeDiscovery discover(const fileset::FileSet& files, runtime::PinIndex& pins
     std::stable_sort(result.packages.begin(), result.packages.end(), by_dir);
   }
   std::stable_sort(result.workspaces.begin(), result.workspaces.end(), by_dir);
+  mark_consumed_libraries(result.packages, result.workspaces);
+  mark_templates(result.packages);
   sort_and_dedup_errors(result.errors);
   return result;
 }

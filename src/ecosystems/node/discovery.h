@@ -35,6 +35,11 @@ struct RawTechnologySignal {
   /// meta-framework over the server it runs on), or the server is only a
   /// development dependency: it supports and never leads.
   bool outranked = false;
+  /// A server framework the package shows no way of running (no `start`,
+  /// `dev` or `serve` script, no configuration file or command of the
+  /// framework, no entry module that listens): it leads at low confidence,
+  /// and not at all in a library another package depends on.
+  bool tentative = false;
 };
 
 struct RawLanguageSignals {
@@ -94,6 +99,13 @@ struct RawNodePackage {
   /// point) without a `start` script. Such a package gets no fallback and
   /// no notice; its framework signals, already refined, still count.
   bool library = false;
+  /// Another package of the scan declares this one's name as a dependency.
+  bool consumed = false;
+  /// Not a web deployment, whatever its signals: "desktop" or "mobile" for
+  /// the shell of a native application (Tauri, Electron, Capacitor, React
+  /// Native without web output), "email" for a package that builds e-mail
+  /// templates, "template" for a scaffolding template. Empty otherwise.
+  std::string not_deployed;
   std::vector<model::EnvVar> env_vars;             ///< variable reads, not yet merged
   std::vector<model::Diagnostic> env_diagnostics;  ///< from the search for them
   bool parsed = false;

@@ -73,8 +73,13 @@ void read_publication(const json::Value& root, PackageManifest& manifest) {
     const json::Value* value = root.find(key);
     if (value != nullptr && !value->is_null()) manifest.declares_entry = true;
   }
+  const json::Value* exports = root.find("exports");
+  manifest.declares_exports = exports != nullptr && !exports->is_null();
+  const json::Value* main = root.find("main");
+  if (main != nullptr && main->is_string()) manifest.main = main->text();
+  // npm installs no command from a `bin` of any other type.
   const json::Value* bin = root.find("bin");
-  manifest.declares_bin = bin != nullptr && !bin->is_null();
+  manifest.declares_bin = bin != nullptr && (bin->is_string() || bin->is_object());
   const json::Value* peers = root.find("peerDependencies");
   if (peers != nullptr && peers->is_object()) {
     manifest.peer_names.reserve(peers->members().size());

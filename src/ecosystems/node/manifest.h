@@ -27,8 +27,11 @@ struct PackageManifest {
   /// from an application.
   std::vector<std::string> peer_names;
   bool is_private = false;           ///< `"private": true`
+  /// `main` when it is a string: the module `node .` runs.
+  std::optional<std::string> main;
   bool declares_entry = false;       ///< has `exports`, `main` or `module`
-  bool declares_bin = false;         ///< has `bin`
+  bool declares_exports = false;     ///< has `exports`
+  bool declares_bin = false;         ///< has `bin` as a path or a map of them
   bool parsed = false;               ///< valid JSON with an object at the root
   bool declares_workspaces = false;  ///< the root has a `workspaces` key
 };

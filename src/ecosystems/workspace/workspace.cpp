@@ -3,6 +3,8 @@
 
 #include "ecosystems/workspace/workspace.h"
 
+#include <algorithm>
+
 #include "diag/diagnostics.h"
 #include "ecosystems/workspace/members.h"
 
@@ -23,12 +25,27 @@ const node::RawNodeWorkspace* root_node_workspace(const node::RawNodeDiscovery& 
   return nullptr;
 }
 
-model::Workspace workspace_record(std::string kind, std::vector<std::string> members) {
+model::Workspace workspace_record(std::string kind, std::vector<std::string> members, std::string path = ".") {
   model::Workspace out;
   out.kind = std::move(kind);
-  out.path = ".";
+  out.path = std::move(path);
   out.members = std::move(members);
   return out;
+}
+
+std::string node_kind(const node::RawNodeWorkspace& workspace) {
+  const bool named = workspace.package_manager && !workspace.package_manager->name.empty();
+  return named ? workspace.package_manager->name : "node";
+}
+
+model::Workspace nested_record(const node::RawNodeWorkspace& workspace) {
+  std::vector<std::string> members = workspace.members;
+  std::sort(members.begin(), members.end());
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+  // The workspace's own directory leads, as "." does at the root.
+  std::erase(members, workspace.dir);
+  members.insert(members.begin(), workspace.dir);
+  return workspace_record(node_kind(workspace), std::move(members), workspace.dir);
 }
 
 }  // namespace
@@ -51,14 +68,25 @@ std::pair<std::vector<model::Diagnostic>, std::optional<model::Workspace>> disco
 
   for (const std::string& pattern : node_root->unmatched) diagnostics.push_back(diag::ts402(".", pattern));
   if (!workspace) {
-    const bool named = node_root->package_manager && !node_root->package_manager->name.empty();
-    workspace = workspace_record(named ? node_root->package_manager->name : "node", {"."});
+    workspace = workspace_record(node_kind(*node_root), {"."});
   } else {
     workspace->kind = "mixed";
   }
   workspace->members.insert(workspace->members.end(), node_root->members.begin(), node_root->members.end());
   sort_members(workspace->members);
   return {std::move(diagnostics), std::move(workspace)};
+}
+
+std::vector<model::Workspace> all_workspaces(const std::optional<model::Workspace>& root,
+                                             const node::RawNodeDiscovery& node_discovery, bool node) {
+  std::vector<model::Workspace> out;
+  if (root) out.push_back(*root);
+  if (!node) return out;
+  // Node discovery lists its workspaces in directory order.
+  for (const node::RawNodeWorkspace& workspace : node_discovery.workspaces) {
+    if (workspace.dir != ".") out.push_back(nested_record(workspace));
+  }
+  return out;
 }
 
 }  // namespace tessan::ecosystems::workspace

@@ -29,6 +29,14 @@ inline constexpr size_t kMaxAncestors = 16;
 /// Never fails: every problem yields the unchanged root.
 EffectiveRoot discover_upward(const std::string& root, bool python, bool node);
 
+/// Every workspace of the scan: `root` (the effective root's, when there is
+/// one) first, then each Node workspace rooted in a subdirectory (when
+/// `node`), in directory order. A nested one has its directory as `path`
+/// and leads its members, which stay relative to the effective root; its
+/// kind is its package manager's name, or "node".
+std::vector<model::Workspace> all_workspaces(const std::optional<model::Workspace>& root,
+                                             const node::RawNodeDiscovery& node_discovery, bool node);
+
 /// The workspace declared at the effective root, with its diagnostics.
 std::pair<std::vector<model::Diagnostic>, std::optional<model::Workspace>> discover_at_root(
     const fileset::FileSet& files, const node::RawNodeDiscovery& node_discovery, bool python, bool node);

@@ -115,9 +115,32 @@ TEST(Discover, NestedWorkspaceRootsAreSeparate) {
   ASSERT_EQ(d.workspaces.size(), 2u);
   EXPECT_EQ(d.workspaces[0].dir, ".");
   EXPECT_EQ(d.workspaces[0].members, (Texts{"apps/mono"}));
-  // Patterns are matched against directories relative to the scan root.
+  // A nested root's patterns are relative to it; its members, like every
+  // directory of the result, to the scan root.
   EXPECT_EQ(d.workspaces[1].dir, "apps/mono");
-  EXPECT_EQ(d.workspaces[1].unmatched, (Texts{"libs/*"}));
+  EXPECT_EQ(d.workspaces[1].members, (Texts{"apps/mono/libs/x"}));
+  EXPECT_EQ(d.workspaces[1].unmatched, Texts{});
+}
+
+TEST(Discover, NestedRootNamesAreTakenLiterally) {
+  // Glob characters in the root's own path match only themselves.
+  auto files = testing::memory_files({{"[ab]*?/pnpm-workspace.yaml", "packages:\n  - 'p/*'\n"},
+                                      {"[ab]*?/p/x/package.json", "{}"},
+                                      {"a-z/p/y/package.json", "{}"},
+                                      {"bz/p/z/package.json", "{}"}});
+  RawNodeDiscovery d = discover(*files);
+  ASSERT_EQ(d.workspaces.size(), 1u);
+  EXPECT_EQ(d.workspaces[0].members, (Texts{"[ab]*?/p/x"}));
+  EXPECT_EQ(d.workspaces[0].unmatched, Texts{});
+}
+
+TEST(Discover, NestedRootPatternErrorsCountInThePatternAsWritten) {
+  auto files = testing::memory_files({{"deep/root/pnpm-workspace.yaml", "packages:\n  - 'p/[x'\n"}});
+  RawNodeDiscovery d = discover(*files);
+  ASSERT_EQ(d.errors.size(), 1u);
+  EXPECT_EQ(d.errors[0].path, "deep/root/pnpm-workspace.yaml");
+  EXPECT_NE(d.errors[0].message.find("`p/[x`: Pattern syntax error near position 2:"), std::string::npos)
+      << d.errors[0].message;
 }
 
 TEST(Discover, ErrorsCarryTheirFileSortedAndOnce) {

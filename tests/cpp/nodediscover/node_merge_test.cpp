@@ -4,6 +4,7 @@
 
 #include "ecosystems/assembly/applications.h"
 #include "ecosystems/assembly/node_conversion.h"
+#include "ecosystems/assembly/node_merge.h"
 
 namespace tessan::ecosystems::assembly {
 namespace {
@@ -296,6 +297,17 @@ TEST(SignalEvidence, TextFormsDecideKindAndPath) {
                         "dependency-declared web/package.json", "dependency-declared web/package.json",
                         "marker-file src/main.ts", "marker-file tsconfig.json", "marker-file web/package.json",
                         "marker-file web/package.json"}));
+}
+
+TEST(NodeMerge, OnlyPackagesOutsideTestCodeMayJoinFromBelow) {
+  EXPECT_TRUE(may_join_from_below("web/assets", "web"));
+  EXPECT_TRUE(may_join_from_below("frontend", "."));
+  EXPECT_FALSE(may_join_from_below("tests/static/e2e", "."));
+  EXPECT_FALSE(may_join_from_below("svc/e2e", "svc"));
+  // Test code above the application is its own business.
+  EXPECT_TRUE(may_join_from_below("tests/app/ui", "tests/app"));
+  EXPECT_FALSE(may_join_from_below("web", "web"));
+  EXPECT_FALSE(may_join_from_below("webapp/ui", "web"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ecosystems/node/frameworks/frameworks.h"
 #include "ecosystems/node/frameworks/inertia.h"
 #include "ecosystems/node/frameworks/languages.h"
+#include "ecosystems/node/frameworks/not_deployed.h"
 #include "ecosystems/node/frameworks/vite.h"
 
 namespace tessan::ecosystems::node::frameworks {
@@ -22,6 +23,7 @@ PackageSignals collect_signals(const PackageManifest& manifest, const PackageFil
   Fallback fallback = detect_fallback(manifest, files, out.vite.standalone, map);
   out.library = fallback.library;
   out.fallback = std::move(fallback.primaries);
+  out.not_deployed = not_deployed(manifest, files);
   out.signals = classify_technologies(std::move(map));
   return out;
 }

@@ -14,6 +14,7 @@ struct PackageSignals {
   RawInertiaSignals inertia;
   std::vector<std::string> fallback;  ///< see `RawNodePackage::fallback`
   bool library = false;               ///< see `RawNodePackage::library`
+  std::string not_deployed;           ///< see `RawNodePackage::not_deployed`
 };
 
 /// Reads only the manifest and file names, never file contents.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ecosystems/node/frameworks/frameworks.h"
+#include "ecosystems/node/scripts.h"
 
 namespace tessan::ecosystems::node::frameworks {
 namespace {
@@ -18,7 +19,11 @@ Fallback detect_fallback(const PackageManifest& manifest, const PackageFiles& fi
   Fallback out;
   out.library = peers_on_known_technology(manifest) || manifest.declares_bin ||
                 (is_published(manifest) && !manifest.scripts.contains("start"));
-  if (out.library || standalone_vite || !manifest.scripts.contains("build")) return out;
+  // A build handed to the workspace members builds nothing here.
+  if (out.library || standalone_vite || !manifest.scripts.contains("build") ||
+      delegates_to_members(manifest.scripts, "build")) {
+    return out;
+  }
   if (std::any_of(map.begin(), map.end(), [](const auto& s) { return leads(s.second); })) return out;
   bool has_ui = false;
   for (const auto& [name, entry] : map) {

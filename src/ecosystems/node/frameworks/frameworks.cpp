@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "ecosystems/node/scripts.h"
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::node::frameworks {
@@ -30,6 +31,8 @@ struct Row {
   bool cites_config = false;
   /// Signals this one outranks when both are present, separated by spaces.
   std::string_view builds_on = {};
+  /// The programs of the framework's command-line tool, separated by spaces.
+  std::string_view programs = {};
 };
 
 // The technologies a package's dependencies show. Kinds: "framework" (a
@@ -41,35 +44,35 @@ struct Row {
 // rows: the languages, "vite" ("build-tool"), "inertia" ("integration"), and
 // "static-site" (kind "static-site"), the fallback for a bare index.html.
 constexpr Row kRows[] = {
-    {"astro", "framework", "astro", "astro.config"},
-    {"nextjs", "framework", "next", "next.config"},
-    {"nuxt", "framework", "nuxt", "nuxt.config"},
-    {"remix", "framework", "@remix-run/dev", "remix.config vite.config"},
+    {"astro", "framework", "astro", "astro.config", false, false, {}, "astro"},
+    {"nextjs", "framework", "next", "next.config", false, false, {}, "next"},
+    {"nuxt", "framework", "nuxt", "nuxt.config", false, false, {}, "nuxt nuxi"},
+    {"remix", "framework", "@remix-run/dev", "remix.config vite.config", false, false, {}, "remix"},
     {"solidstart", "framework", "@solidjs/start", "app.config"},
     {"sveltekit", "framework", "@sveltejs/kit", "svelte.config"},
     {"tanstack-start", "framework", "@tanstack/react-start @tanstack/solid-start @tanstack/start",
      "app.config vite.config"},
     // Angular libraries and the packages of a workspace's projects declare
     // @angular/core too; the application is the one with angular.json.
-    {"angular", "framework", "@angular/core", "angular.json", true, true},
+    {"angular", "framework", "@angular/core", "angular.json", true, true, {}, "ng"},
     {"create-react-app", "framework", "react-scripts", "", false, true},
-    {"docusaurus", "framework", "@docusaurus/core", "docusaurus.config", false, true},
-    {"eleventy", "framework", "@11ty/eleventy", ".eleventy eleventy.config", false, true},
-    {"ember", "framework", "ember-cli ember-source", "ember-cli-build", false, true},
+    {"docusaurus", "framework", "@docusaurus/core", "docusaurus.config", false, true, {}, "docusaurus"},
+    {"eleventy", "framework", "@11ty/eleventy", ".eleventy eleventy.config", false, true, {}, "eleventy @11ty/eleventy"},
+    {"ember", "framework", "ember-cli ember-source", "ember-cli-build", false, true, {}, "ember"},
     {"expo", "framework", "expo", "app.json app.config", false, true},
-    {"gatsby", "framework", "gatsby", "gatsby-config gatsby-node", false, true},
-    {"hexo", "framework", "hexo", "_config.yml", false, true},
+    {"gatsby", "framework", "gatsby", "gatsby-config gatsby-node", false, true, {}, "gatsby"},
+    {"hexo", "framework", "hexo", "_config.yml", false, true, {}, "hexo"},
     {"qwik-city", "framework", "@builder.io/qwik-city @qwik.dev/router", "vite.config", false, true},
-    {"react-router", "framework", "@react-router/dev", "react-router.config", false, true},
+    {"react-router", "framework", "@react-router/dev", "react-router.config", false, true, {}, "react-router"},
     {"vitepress", "framework", "vitepress", "", false, true},
     {"vuepress", "framework", "vuepress @vuepress/cli", "", false, true},
     {"adonisjs", "server-framework", "@adonisjs/core", "adonisrc .adonisrc.json", false, true},
     {"express", "server-framework", "express", "", false, true},
-    {"fastify", "server-framework", "fastify", "", false, true},
+    {"fastify", "server-framework", "fastify", "", false, true, {}, "fastify"},
     {"hono", "server-framework", "hono", "", false, true},
     {"koa", "server-framework", "koa", "", false, true},
-    {"nestjs", "server-framework", "@nestjs/core", "nest-cli.json", false, true, "express fastify"},
-    {"nitro", "server-framework", "nitropack nitro", "nitro.config", false, true},
+    {"nestjs", "server-framework", "@nestjs/core", "nest-cli.json", false, true, "express fastify", "nest"},
+    {"nitro", "server-framework", "nitropack nitro", "nitro.config", false, true, {}, "nitro nitropack"},
     {"react", "ui", "react"},
     {"vue", "ui", "vue"},
     {"svelte", "ui", "svelte"},
@@ -145,15 +148,49 @@ std::vector<std::string_view> declared_table_packages(const PackageManifest& man
   return out;
 }
 
+/// The first script (in name order) running each program the scripts run.
+using ProgramScripts = std::map<std::string_view, std::string_view>;
+
+ProgramScripts program_scripts(const PackageManifest& manifest) {
+  ProgramScripts out;
+  for (const auto& [name, script] : manifest.scripts) {
+    for (const auto& words : script_commands(script)) out.emplace(words[0], name);
+  }
+  return out;
+}
+
+/// The name of a script that runs one of the row's programs, or empty.
+std::string_view script_running_row(const Row& row, const ProgramScripts& programs) {
+  std::string_view found;
+  for_each_word(row.programs, [&](std::string_view program) {
+    if (auto it = programs.find(program); found.empty() && it != programs.end()) found = it->second;
+  });
+  return found;
+}
+
+/// A configuration file of the row and a script running its program show
+/// the framework even where the package declares none of its packages: the
+/// workspace root declares them for every member.
+void detect_undeclared_row(const Row& row, const PackageFiles& files, const ProgramScripts& programs,
+                           SignalMap& map) {
+  if (row.programs.empty() || row.configs.empty()) return;
+  const std::string_view script = script_running_row(row, programs);
+  if (script.empty()) return;
+  const std::vector<std::string_view> configs = row_configs(row, files);
+  if (configs.empty()) return;
+  for (std::string_view path : configs) add_signal(map, row.name, row.kind, "config:" + std::string(path));
+  add_signal(map, row.name, row.kind, "script:" + std::string(script));
+}
+
 void detect_row(const Row& row, const PackageManifest& manifest, const PackageFiles& files,
-                const std::vector<std::string_view>& declared, SignalMap& map) {
+                const std::vector<std::string_view>& declared, const ProgramScripts& programs, SignalMap& map) {
   // Most rows name no declared package: that is settled before the
   // configuration files are looked for.
   bool any = false;
   for_each_word(row.packages, [&](std::string_view package) {
     any = any || std::find(declared.begin(), declared.end(), package) != declared.end();
   });
-  if (!any) return;
+  if (!any) return detect_undeclared_row(row, files, programs, map);
   std::vector<std::string_view> configs = row_configs(row, files);
   if (row.needs_config && configs.empty()) return;
   // Only the rows that can make an application are refined by how the
@@ -173,22 +210,35 @@ void detect_row(const Row& row, const PackageManifest& manifest, const PackageFi
   if (row.cites_config) {
     for (std::string_view path : configs) add_signal(map, row.name, row.kind, "config:" + std::string(path));
   }
+  if (row.kind != "server-framework") return;
+  // The framework's own configuration or command builds or runs the server
+  // (Nitro's usual place is among the development dependencies).
+  const bool own_tooling = !configs.empty() || !script_running_row(row, programs).empty();
+  SignalEntry& entry = map.find(row.name)->second;
   // A server only among the development dependencies runs tests or a
   // development proxy; the application does not run on it.
-  if (row.kind == "server-framework" && !runtime) map.find(row.name)->second.outranked = true;
+  if (!runtime && !own_tooling) entry.outranked = true;
+  if (!own_tooling && !has_start_command(manifest, files)) entry.tentative = true;
 }
 
 }  // namespace
 
 void detect(const PackageManifest& manifest, const PackageFiles& files, SignalMap& map) {
   const std::vector<std::string_view> declared = declared_table_packages(manifest);
-  if (declared.empty()) return;
-  // The rows naming each package of the table, so that only the rows of
-  // the declared packages are looked at, still in table order.
+  // The rows naming each package or program of the table, so that only the
+  // rows of the declared packages and of the programs the scripts run are
+  // looked at, still in table order.
   static const std::map<std::string_view, std::vector<size_t>> rows_of = [] {
     std::map<std::string_view, std::vector<size_t>> rows;
     for (size_t i = 0; i < std::size(kRows); ++i) {
       for_each_word(kRows[i].packages, [&](std::string_view p) { rows[p].push_back(i); });
+    }
+    return rows;
+  }();
+  static const std::map<std::string_view, std::vector<size_t>> rows_running = [] {
+    std::map<std::string_view, std::vector<size_t>> rows;
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+      for_each_word(kRows[i].programs, [&](std::string_view p) { rows[p].push_back(i); });
     }
     return rows;
   }();
@@ -197,9 +247,15 @@ void detect(const PackageManifest& manifest, const PackageFiles& files, SignalMa
     const auto found = rows_of.find(package);
     if (found != rows_of.end()) rows.insert(rows.end(), found->second.begin(), found->second.end());
   }
+  const ProgramScripts programs = program_scripts(manifest);
+  for (const auto& [program, script] : programs) {
+    const auto found = rows_running.find(program);
+    if (found != rows_running.end()) rows.insert(rows.end(), found->second.begin(), found->second.end());
+  }
+  if (rows.empty()) return;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  for (size_t i : rows) detect_row(kRows[i], manifest, files, declared, map);
+  for (size_t i : rows) detect_row(kRows[i], manifest, files, declared, programs, map);
 }
 
 bool is_published(const PackageManifest& manifest) { return !manifest.is_private && manifest.declares_entry; }
@@ -212,8 +268,28 @@ bool is_peer(const PackageManifest& manifest, std::string_view package) {
 bool serves_library(const PackageManifest& manifest, std::string_view package, std::string_view evidence,
                     bool has_config) {
   if (is_peer(manifest, package)) return true;
+  // A command-line tool runs the framework for its user (a generator, a
+  // development server); it deploys the framework only with a
+  // configuration and a build of its own.
+  if (manifest.declares_bin) return !(has_config && manifest.scripts.contains("build"));
+  // Exports and no scripts at all: a module other packages import, such as
+  // a shared test helper of a framework's monorepo.
+  if (manifest.declares_exports && manifest.scripts.empty()) return true;
   if (!is_development_only(evidence)) return false;
-  return is_published(manifest) || (manifest.declares_bin && !has_config);
+  return is_published(manifest);
+}
+
+bool has_start_command(const PackageManifest& manifest, const PackageFiles& files) {
+  for (const auto& [name, script] : manifest.scripts) {
+    // `start:prod`, `dev:server` and the like name a way of starting too.
+    const std::string_view stem = std::string_view(name).substr(0, name.find(':'));
+    if ((stem == "start" || stem == "dev" || stem == "serve") && !delegates_to_members(manifest.scripts, name)) {
+      return true;
+    }
+  }
+  // `npm start` runs `node server.js` when the package has no start script.
+  return std::any_of(files.direct_files.begin(), files.direct_files.end(),
+                     [](std::string_view path) { return file_name_of(path) == "server.js"; });
 }
 
 bool peers_on_known_technology(const PackageManifest& manifest) {

@@ -18,11 +18,17 @@ bool is_published(const PackageManifest& manifest);
 
 /// Whether `evidence` (a dependency text of `package`) shows a library's use
 /// rather than an application's: the package is also a peer dependency (a
-/// plugin or adapter), or it is only a development dependency of a published
-/// library, or of a command-line tool (`bin`) without `has_config`, one of
-/// the framework's configuration files.
+/// plugin or adapter); the package is a command-line tool (`bin`) without
+/// both `has_config` (one of the framework's configuration files) and a
+/// `build` script; it has `exports` and no scripts; or the framework is only
+/// a development dependency of a published library.
 bool serves_library(const PackageManifest& manifest, std::string_view package, std::string_view evidence,
                     bool has_config);
+
+/// Whether the package says how it is started: a `start`, `dev` or `serve`
+/// script (or one of their `start:…` variants) that is not handed to
+/// workspace members, or the `server.js` that npm starts by default.
+bool has_start_command(const PackageManifest& manifest, const PackageFiles& files);
 
 /// Whether the manifest lists `package` in `peerDependencies` (ASCII case
 /// ignored).

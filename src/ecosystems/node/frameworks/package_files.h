@@ -16,6 +16,8 @@ struct PackageFiles {
   std::vector<std::string_view> own_files;
   /// The package directory's index.html, when listed.
   std::optional<std::string> index_html;
+  /// A Tauri configuration in the package's `src-tauri` directory.
+  bool tauri_config = false;
 };
 
 /// The last component of `path`.

@@ -70,7 +70,8 @@ std::vector<RawTechnologySignal> classify_technologies(const SignalMap& map) {
   out.reserve(map.size());
   for (const auto& [name, entry] : map) {
     out.push_back(
-        RawTechnologySignal{name, entry.kind, {entry.evidence.begin(), entry.evidence.end()}, entry.outranked});
+        RawTechnologySignal{name, entry.kind, {entry.evidence.begin(), entry.evidence.end()}, entry.outranked,
+                           entry.tentative});
   }
   return out;
 }
@@ -79,7 +80,8 @@ std::vector<RawTechnologySignal> classify_technologies(SignalMap&& map) {
   std::vector<RawTechnologySignal> out;
   out.reserve(map.size());
   for (auto& [name, entry] : map) {
-    out.push_back(RawTechnologySignal{name, std::move(entry.kind), std::move(entry.evidence), entry.outranked});
+    out.push_back(RawTechnologySignal{name, std::move(entry.kind), std::move(entry.evidence), entry.outranked,
+                                      entry.tentative});
   }
   return out;
 }

@@ -20,6 +20,7 @@ struct SignalEntry {
   /// to three texts, and the language signals get theirs already sorted.
   std::vector<std::string> evidence;
   bool outranked = false;  ///< see `RawTechnologySignal::outranked`
+  bool tentative = false;  ///< see `RawTechnologySignal::tentative`
 };
 
 /// Signals by name.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ecosystems/node/scripts.h"
+
 namespace tessan::ecosystems::node::frameworks {
 namespace {
 
@@ -34,8 +36,13 @@ RawViteSignals detect_vite(const PackageManifest& manifest, const PackageFiles& 
   auto dependency = direct_dependency_evidence(manifest, "vite");
   vite.has_dependency = dependency.has_value();
   vite.has_index_html = files.index_html.has_value();
-  vite.standalone = vite.has_dependency && vite.has_index_html;
+  // A configuration and a script running vite make a Vite app whatever the
+  // package declares: a workspace root may declare vite for every member.
+  std::string_view script;
+  if (!vite.has_dependency && !vite.config_files.empty()) script = script_running(manifest.scripts, "vite");
+  vite.standalone = (vite.has_dependency || !script.empty()) && vite.has_index_html;
   if (dependency) add_signal(map, "vite", "build-tool", std::move(*dependency));
+  if (!script.empty()) add_signal(map, "vite", "build-tool", "script:" + std::string(script));
   if (vite.standalone) {
     add_signal(map, "vite", "build-tool", "marker:" + *files.index_html);
     add_signal(map, "vite", "build-tool", "qualification:standalone");

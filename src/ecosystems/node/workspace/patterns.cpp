@@ -55,6 +55,21 @@ std::optional<BracePair> first_brace_pair(std::string_view s) {
   return pair;
 }
 
+/// A workspace glob matching exactly `path`: each of the dialect's special
+/// characters stands in a class of its own.
+std::string literal_glob(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) {
+    if (c == '*' || c == '?' || c == '[') {
+      out.append({'[', c, ']'});
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 template <typename T>
 void sort_unique(std::vector<T>& items) {
   std::sort(items.begin(), items.end());
@@ -133,7 +148,9 @@ WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& pat
   return expand_workspace_patterns(patterns, index);
 }
 
-WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns, CandidateIndex& index) {
+WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns, CandidateIndex& index,
+                                             std::string_view base) {
+  const std::string prefix = base.empty() ? std::string() : literal_glob(base) + "/";
   WorkspaceExpansion out;
   const std::vector<std::string>& candidates = index.candidates();
   CandidateIndex::Budget budget(index, kMaxWorkspaceMatchWork);
@@ -152,12 +169,16 @@ WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& pat
     bool matched = false;
     bool exhausted = false;
     for (const std::string& alternative : expand_braces(std::get<std::string>(cleaned))) {
-      const CandidateIndex::Outcome* outcome = budget.match(alternative);
+      const CandidateIndex::Outcome* outcome = budget.match(prefix.empty() ? alternative : prefix + alternative);
       if (outcome == nullptr) {
         exhausted = true;
         break;
       }
-      if (!outcome->error.empty()) out.errors.push_back(invalid_glob(pattern, outcome->error));
+      if (!outcome->error.empty()) {
+        // Positions count in the pattern as written, not in its prefixed form.
+        const std::string error = prefix.empty() ? outcome->error : glob::compile_workspace_glob(alternative).error;
+        out.errors.push_back(invalid_glob(pattern, error));
+      }
       matched = matched || !outcome->matches.empty();
       matches.insert(matches.end(), outcome->matches.begin(), outcome->matches.end());
     }

@@ -49,8 +49,11 @@ WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& pat
                                              const std::vector<std::string>& candidates);
 /// As above, against the candidates of `index`, which keeps the outcome of
 /// every alternative for the next expansion; the work bound applies to each
-/// expansion on its own, as if it had a fresh index.
-WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns, CandidateIndex& index);
+/// expansion on its own, as if it had a fresh index. The patterns are
+/// relative to `base`, the workspace root ("" for the scan root); members
+/// stay relative to the scan root.
+WorkspaceExpansion expand_workspace_patterns(const std::vector<std::string>& patterns, CandidateIndex& index,
+                                             std::string_view base = {});
 
 /// Whether the workspace pattern `pattern` matches the directory `path`. A
 /// leading `!` is not interpreted.
