@@ -40,10 +40,31 @@ bool is_client_name(std::string_view name) {
   return false;
 }
 
+}  // namespace
+
+bool is_client_file(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.find(".server.") != std::string_view::npos || name.find(".config.") != std::string_view::npos ||
+      name.ends_with(".astro")) {
+    return false;
+  }
+  for (size_t start = 0; slash != std::string_view::npos && start < slash;) {
+    const size_t end = path.find('/', start);
+    const std::string_view component = path.substr(start, end - start);
+    if (component == "server" || component == "api") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+namespace {
+
 class Reader {
  public:
   Reader(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out)
-      : text_(text), path_(path), out_(out), tokens_(jstokens::tokenize(text)), index_(text) {}
+      : text_(text), path_(path), out_(out), tokens_(jstokens::tokenize(text)), index_(text),
+        client_file_(is_client_file(path)) {}
 
   void run() {
     for (size_t i = 0; i < tokens_.size(); ++i) {
@@ -104,6 +125,8 @@ class Reader {
     if (!ecosystems::env::is_variable_name(name)) return;
     model::EnvVar v;
     v.source = std::string(is_client_name(name) ? ecosystems::env::kSourceClientBundle : source);
+    const bool client = is_client_name(name) || (source == ecosystems::env::kSourceImportMetaEnv && client_file_);
+    if (client) v.exposure = std::string(ecosystems::env::kExposureClient);
     v.names.push_back(std::move(name));
     v.case_sensitive = true;
     v.value_kind = "string";
@@ -233,6 +256,7 @@ class Reader {
   std::vector<model::EnvVar>& out_;
   std::vector<jstokens::Token> tokens_;
   ecosystems::env::SpanIndex index_;
+  bool client_file_;
 };
 
 }  // namespace
@@ -254,6 +278,9 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
       files, dir, sources,
       [&](const std::string& path, const std::string& text) { find_reads(text, path, out.reads); }, out.diagnostics);
   auto examples = ecosystems::env::example_file_vars(files, dir);
+  for (model::EnvVar& v : examples) {
+    if (is_client_name(v.names.front())) v.exposure = std::string(ecosystems::env::kExposureClient);
+  }
   out.reads.insert(out.reads.end(), std::make_move_iterator(examples.begin()), std::make_move_iterator(examples.end()));
   return out;
 }
