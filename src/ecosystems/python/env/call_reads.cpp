@@ -719,9 +719,9 @@ class ModuleReads::Impl {
     return string_literal_value(text(open + 1));
   }
 
-  /// Tests that a variable is set guard the reads of that variable in the
-  /// rest of their statement (`... and os.environ["X"]`, a conditional
-  /// expression) and, in the condition of an `if`, `elif` or `while`, the
+  /// Tests that a variable is set guard the reads of that variable in their
+  /// statement (`... and os.environ["X"]`, a conditional expression) and,
+  /// in the condition of an `if`, `elif` or `while`, the
   /// block it opens.
   void find_guards() {
     size_t statement = 0;
@@ -748,7 +748,7 @@ class ModuleReads::Impl {
           if (kind(last) == Tok::Dedent && --inner == 0) break;
         }
       }
-      guards_.push_back(Guard{std::move(*name), i, last});
+      guards_.push_back(Guard{std::move(*name), statement, last});
     }
   }
 
