@@ -189,3 +189,95 @@ def test_library_without_application_is_not_searched(tmp_path):
                             hints={"script_patterns": ["*.py"]})
     assert result.file_requests == [] and result.applications == []
     assert {d.code for d in result.diagnostics} == {"TS102"}
+
+
+def package(name, **dependencies):
+    deps = ", ".join(f'"{k}": "{v}"' for k, v in dependencies.items())
+    return f'{{"name": "{name}", "dependencies": {{{deps}}}}}'
+
+
+NUXT_CONFIG = """export default defineNuxtConfig({
+  runtimeConfig: {
+    apiSecret: '',
+    stripe: { secretKey: '', webhookSecret: process.env.WEBHOOK },
+    maxItems: 10,
+    public: { apiBase: '/api', 'site-name': '' },
+  },
+})
+"""
+NEXT_CONFIG = "module.exports = {\n  env: {\n    basePath: '/docs',\n    API: process.env.API_ORIGIN,\n  },\n}\n"
+
+NODE_SHAPES = {
+    # Keys of Nuxt's runtimeConfig are the NUXT_ variables Nuxt reads.
+    "nuxt-runtime-config": (
+        {"package.json": package("shop", nuxt="^3"), "nuxt.config.ts": NUXT_CONFIG},
+        ".",
+        {"NUXT_API_SECRET": (False, False, "server", True), "NUXT_STRIPE_SECRET_KEY": (False, False, "server", True),
+         "NUXT_STRIPE_WEBHOOK_SECRET": (False, True, "server", True), "WEBHOOK": (False, False, "server", False),
+         "NUXT_MAX_ITEMS": (False, True, "server", False), "NUXT_PUBLIC_API_BASE": (False, True, "client", False),
+         "NUXT_PUBLIC_SITE_NAME": (False, False, "client", False)},
+    ),
+    # The keys of next.config's `env` are defined by the build.
+    "next-build-env": (
+        {"package.json": package("docs", next="^14", react="^18"), "next.config.js": NEXT_CONFIG,
+         "pages/index.js": "export default () => process.env.basePath + process.env.API + process.env.REAL_ONE\n"},
+        ".",
+        {"API_ORIGIN": (False, False, "server", False), "REAL_ONE": (False, False, "server", False)},
+    ),
+    # A member that loads the workspace root's environment file gets the
+    # root example's names; the root itself is no application.
+    "workspace-root-example": (
+        {"package.json": '{"name": "mono", "private": true, "workspaces": ["apps/*"]}',
+         ".env.example": "DATABASE_URL=\nVITE_API_URL=http://localhost\n",
+         "apps/web/package.json": package("web", vite="^5", react="^18"),
+         "apps/web/vite.config.ts": "export default { envDir: '../..' }\n",
+         "apps/web/index.html": "",
+         "apps/web/src/main.ts": "console.log(import.meta.env.VITE_API_URL)\n",
+         "apps/api/package.json": '{"name": "api", "dependencies": {"express": "^4", "dotenv-cli": "^7"}, '
+                                  '"scripts": {"start": "dotenv -e ../../.env -- node server.js"}}',
+         "apps/api/server.js": "const express = require('express')\nexpress().listen(process.env.PORT)\n",
+         "apps/alone/package.json": package("alone", vite="^5", react="^18"),
+         "apps/alone/index.html": ""},
+        "apps/web",
+        {"DATABASE_URL": (False, False, "server", False), "VITE_API_URL": (False, False, "client", False)},
+    ),
+    # An example file beside the environment file a compose file names.
+    "compose-env-file": (
+        {"requirements.txt": "fastapi\n", "main.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+         "docker-compose.yml": "services:\n  api:\n    build: .\n    env_file:\n      - ./docker/.env\n",
+         "docker/.env.example": "SECRET_KEY=\n"},
+        ".",
+        {"SECRET_KEY": (False, False, "server", True)},
+    ),
+    # Values a client bundle holds: prefixed names and import.meta.env in
+    # browser code, not in server-only files.
+    "exposure": (
+        {"package.json": package("app", vite="^5", react="^18"), "index.html": "",
+         "src/main.tsx": "import.meta.env.APP_TITLE; process.env.REACT_APP_X; process.env.EXPO_PUBLIC_Y\n",
+         "src/server/db.ts": "import.meta.env.DB_PASSWORD\n"},
+        ".",
+        {"APP_TITLE": (False, False, "client", False), "DB_PASSWORD": (False, False, "server", True),
+         "EXPO_PUBLIC_Y": (False, False, "client", False), "REACT_APP_X": (False, False, "client", False)},
+    ),
+}
+
+
+@pytest.mark.parametrize("files,app_dir,expected", NODE_SHAPES.values(), ids=NODE_SHAPES.keys())
+def test_node_and_deploy_file_shapes(tmp_path, files, app_dir, expected):
+    write_tree(tmp_path, files)
+    result = tessan.scan(str(tmp_path))
+    assert_matches_scan(tmp_path, drive_tree(tmp_path, hints=SCRIPTS))
+    app = next(a for a in result.applications if a.application_dir == app_dir)
+    got = {v.names[0]: (v.required, v.has_default, v.exposure, v.secret) for v in app.env_vars}
+    assert got == expected
+    # The root's example file lands only where it is loaded.
+    for other in result.applications:
+        if other.application_dir in (".", "apps/alone"):
+            assert not any(v.origin_path == ".env.example" for v in other.env_vars)
+
+
+def test_script_loading_the_root_file_gets_its_example(tmp_path):
+    write_tree(tmp_path, NODE_SHAPES["workspace-root-example"][0])
+    apps = {a.application_dir: a for a in tessan.scan(str(tmp_path)).applications}
+    assert {v.names[0]: v.source for v in apps["apps/api"].env_vars} == {
+        "DATABASE_URL": "env-example", "PORT": "process-env", "VITE_API_URL": "env-example"}

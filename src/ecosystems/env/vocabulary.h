@@ -37,6 +37,8 @@ inline constexpr std::string_view kSourceSvelteKit = "sveltekit-env";
 /// code (`VITE_`, `NEXT_PUBLIC_`, `PUBLIC_`, `NUXT_PUBLIC_`): the value ends
 /// up in the browser bundle, so it must not be a secret.
 inline constexpr std::string_view kSourceClientBundle = "client-bundle";
+/// A key of Nuxt's `runtimeConfig`, which Nuxt overrides from `NUXT_...`.
+inline constexpr std::string_view kSourceNuxtRuntimeConfig = "nuxt-runtime-config";
 inline constexpr std::string_view kSourceExample = "env-example";  ///< only an example file lists it
 inline constexpr std::string_view kExampleSuffix = "+env-example";
 

@@ -9,6 +9,8 @@
 #include "ecosystems/env/vocabulary.h"
 #include "lib/jstokens/jstokens.h"
 #include "ecosystems/env/positions.h"
+#include "ecosystems/node/env/config_files.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::node::env {
 
@@ -272,12 +274,45 @@ void find_reads(std::string_view text, const std::string& path, std::vector<mode
 
 NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir,
                              const ecosystems::env::ManifestDirs* manifests) {
+  if (dir == ".") dir = {};
   NodeEnvScan out;
   const auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs, manifests);
+  std::vector<std::string> build_names;
+  // Directories whose environment files the package loads besides its own.
+  std::vector<std::string> loaded;
+  auto load = [&](std::string_view base, std::string_view relative) {
+    const auto target = ecosystems::env::repository_path(base, relative);
+    if (!target) return;
+    const auto [parent, name] = fileset::split_dir_name(*target);
+    std::string loaded_dir(name.starts_with(".env") ? parent : std::string_view(*target));
+    if (loaded_dir != dir) loaded.push_back(std::move(loaded_dir));
+  };
   ecosystems::env::read_within_budget(
       files, dir, sources,
-      [&](const std::string& path, const std::string& text) { find_reads(text, path, out.reads); }, out.diagnostics);
-  auto examples = ecosystems::env::example_file_vars(files, dir);
+      [&](const std::string& path, const std::string& text) {
+        find_reads(text, path, out.reads);
+        const auto [parent, name] = fileset::split_dir_name(path);
+        if (is_config_of(name, "nuxt")) nuxt_runtime_config(text, path, out.reads);
+        if (is_config_of(name, "next")) {
+          auto keys = next_build_env_keys(text);
+          build_names.insert(build_names.end(), keys.begin(), keys.end());
+        }
+        for (const std::string& relative : env_dir_literals(text)) load(parent, relative);
+      },
+      out.diagnostics);
+  if (!build_names.empty()) {
+    // The configuration's own reads (`env: { X: process.env.X }`) stay.
+    std::erase_if(out.reads, [&](const model::EnvVar& v) {
+      const std::string_view name = fileset::split_dir_name(v.origin_path).name;
+      return !is_config_of(name, "next") &&
+             std::find(build_names.begin(), build_names.end(), v.names.front()) != build_names.end();
+    });
+  }
+  if (const auto manifest = files.read_str(fileset::path_in(dir, "package.json"))) {
+    for (const std::string& relative : script_env_files(*manifest)) load(dir, relative);
+  }
+  for (std::string& other : ecosystems::env::compose_env_dirs(files, dir)) loaded.push_back(std::move(other));
+  auto examples = ecosystems::env::example_file_vars(files, dir, loaded);
   for (model::EnvVar& v : examples) {
     if (is_client_name(v.names.front())) v.exposure = std::string(ecosystems::env::kExposureClient);
   }

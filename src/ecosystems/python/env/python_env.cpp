@@ -206,7 +206,7 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
                      [](const ClassSummary& a, const ClassSummary& b) { return a.path < b.path; });
     settings_vars(classes, out.reads);
   }
-  auto examples = ecosystems::env::example_file_vars(files, dir);
+  auto examples = ecosystems::env::example_file_vars(files, dir, ecosystems::env::compose_env_dirs(files, dir));
   out.reads.insert(out.reads.end(), std::make_move_iterator(examples.begin()), std::make_move_iterator(examples.end()));
   return out;
 }
