@@ -341,7 +341,7 @@ def test_example_file_lines():
         "QUOTED_EMPTY": (False, False, "env-example", "medium", "unknown"),
         "EXPORTED": (True, False, "env-example", "medium", "unknown"),
         "SPACED": (True, False, "env-example", "medium", "unknown"),
-        "COMMENT_ONLY": (True, False, "env-example", "medium", "unknown"),
+        "COMMENT_ONLY": (False, False, "env-example", "medium", "unknown"),
     }
     span = env["SPACED"].origin_span
     assert (env["SPACED"].origin_path, span.start_line, span.start_col, span.end_col) == (".env.example", 6, 3, 9)

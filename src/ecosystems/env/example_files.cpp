@@ -32,11 +32,12 @@ bool is_example_name(std::string_view name) {
 }
 
 /// Whether the value part of a line holds a value: blanks and quotes alone
-/// (`""`) are empty. As python-dotenv reads it, `#` right after the blanks
-/// starts a value, not a comment.
+/// (`""`) are empty, and so is a `#` after blanks, which python-dotenv
+/// reads as a comment; a `#` right after the `=` starts a value.
 bool has_value(std::string_view value) {
+  const bool blank_first = !value.empty() && is_blank(value.front());
   value = trim_blanks(value);
-  if (value.empty()) return false;
+  if (value.empty() || (blank_first && value.front() == '#')) return false;
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value[1] == value.front()) {
     return false;
   }
