@@ -225,7 +225,8 @@ NODE_SHAPES = {
         {"API_ORIGIN": (False, False, "server", False), "REAL_ONE": (False, False, "server", False)},
     ),
     # A member that loads the workspace root's environment file gets the
-    # root example's names; the root itself is no application.
+    # root example's names (through Vite only those Vite hands the code);
+    # the root itself is no application.
     "workspace-root-example": (
         {"package.json": '{"name": "mono", "private": true, "workspaces": ["apps/*"]}',
          ".env.example": "DATABASE_URL=\nVITE_API_URL=http://localhost\n",
@@ -239,7 +240,7 @@ NODE_SHAPES = {
          "apps/alone/package.json": package("alone", vite="^5", react="^18"),
          "apps/alone/index.html": ""},
         "apps/web",
-        {"DATABASE_URL": (False, False, "server", False), "VITE_API_URL": (False, False, "client", False)},
+        {"VITE_API_URL": (False, False, "client", False)},
     ),
     # An example file beside the environment file a compose file names.
     "compose-env-file": (
@@ -279,5 +280,6 @@ def test_node_and_deploy_file_shapes(tmp_path, files, app_dir, expected):
 def test_script_loading_the_root_file_gets_its_example(tmp_path):
     write_tree(tmp_path, NODE_SHAPES["workspace-root-example"][0])
     apps = {a.application_dir: a for a in tessan.scan(str(tmp_path)).applications}
+    # A server process takes the shared file's server names.
     assert {v.names[0]: v.source for v in apps["apps/api"].env_vars} == {
-        "DATABASE_URL": "env-example", "PORT": "process-env", "VITE_API_URL": "env-example"}
+        "DATABASE_URL": "env-example", "PORT": "process-env"}

@@ -278,14 +278,17 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
   NodeEnvScan out;
   const auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs, manifests);
   std::vector<std::string> build_names;
-  // Directories whose environment files the package loads besides its own.
+  // Directories whose environment files the package loads besides its own:
+  // into the process (scripts, `loadEnvConfig`), or through Vite's
+  // `envDir`, which hands the code only the names with its client prefix.
   std::vector<std::string> loaded;
-  auto load = [&](std::string_view base, std::string_view relative) {
+  std::vector<std::string> loaded_by_vite;
+  auto load = [&](std::string_view base, std::string_view relative, std::vector<std::string>& into) {
     const auto target = ecosystems::env::repository_path(base, relative);
     if (!target) return;
     const auto [parent, name] = fileset::split_dir_name(*target);
     std::string loaded_dir(name.starts_with(".env") ? parent : std::string_view(*target));
-    if (loaded_dir != dir) loaded.push_back(std::move(loaded_dir));
+    if (loaded_dir != dir) into.push_back(std::move(loaded_dir));
   };
   ecosystems::env::read_within_budget(
       files, dir, sources,
@@ -297,7 +300,9 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
           auto keys = next_build_env_keys(text);
           build_names.insert(build_names.end(), keys.begin(), keys.end());
         }
-        for (const std::string& relative : env_dir_literals(text)) load(parent, relative);
+        for (const std::string& relative : env_dir_literals(text)) {
+          load(parent, relative, is_config_of(name, "vite") ? loaded_by_vite : loaded);
+        }
       },
       out.diagnostics);
   if (!build_names.empty()) {
@@ -309,10 +314,24 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
     });
   }
   if (const auto manifest = files.read_str(fileset::path_in(dir, "package.json"))) {
-    for (const std::string& relative : script_env_files(*manifest)) load(dir, relative);
+    for (const std::string& relative : script_env_files(*manifest)) load(dir, relative, loaded);
   }
   for (std::string& other : ecosystems::env::compose_env_dirs(files, dir)) loaded.push_back(std::move(other));
-  auto examples = ecosystems::env::example_file_vars(files, dir, loaded);
+  auto examples = ecosystems::env::example_file_vars(files, dir);
+  // A shared file serves browser bundles and servers alike: a process that
+  // loads it takes the server's names, Vite the client's, and each the
+  // names its code reads.
+  auto take_shared = [&](const std::vector<std::string>& dirs, bool client) {
+    for (const std::string& other : dirs) {
+      for (model::EnvVar& v : ecosystems::env::example_file_vars(files, other)) {
+        const bool read = std::any_of(out.reads.begin(), out.reads.end(),
+                                      [&](const model::EnvVar& r) { return r.names == v.names; });
+        if (read || is_client_name(v.names.front()) == client) examples.push_back(std::move(v));
+      }
+    }
+  };
+  take_shared(loaded, false);
+  take_shared(loaded_by_vite, true);
   for (model::EnvVar& v : examples) {
     if (is_client_name(v.names.front())) v.exposure = std::string(ecosystems::env::kExposureClient);
   }

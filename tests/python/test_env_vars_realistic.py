@@ -1,0 +1,90 @@
+"""Realistic repositories whose variables a deploy form is filled from:
+what tessan lists against what the application really reads, found by
+running it (the Django project's settings and a view, under a recording
+`os.environ`). Recall must reach nine in ten, and no listed name may be one
+the application never reads."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+import tessan
+from support.request_loop import assert_matches_scan, drive_tree
+
+FIXTURES = pathlib.Path(__file__).parent / "fixtures" / "env"
+PROBE = pathlib.Path(__file__).parent / "support" / "env_probe.py"
+SCRIPTS = {"script_patterns": ["*.py", "*.js", "*.ts"]}
+
+# Values that let the project start, by the shape each name asks for.
+SAMPLES = {
+    "DATABASE_URL": "postgres://shop:shop@localhost:5432/shop",
+    "REDIS_URL": "locmemcache://",
+    "EMAIL_URL": "consolemail://",
+    "DJANGO_CSRF_TRUSTED_ORIGINS": "https://shop.example.com",
+}
+FILLER_MODULES = 2000
+
+
+def read_by_running(root, settings, *entries):
+    """The names the project looks up in `os.environ` when started with
+    `settings`, setting each one whose absence stops it."""
+    environment = {"PATH": os.environ.get("PATH", ""), "DJANGO_SETTINGS_MODULE": settings}
+    for _ in range(20):
+        run = subprocess.run([sys.executable, str(PROBE), str(root), *entries], env=environment, capture_output=True,
+                             text=True, timeout=60, check=True)
+        outcome = json.loads(run.stdout)
+        if not outcome["error"]:
+            return set(outcome["looked_up"]) - {"DJANGO_SETTINGS_MODULE"} | {"DJANGO_SETTINGS_MODULE"}
+        # The last name looked up and unset is the one that stopped it.
+        unset = [name for name in outcome["looked_up"] if name not in environment]
+        assert unset, outcome["error"]
+        environment[unset[-1]] = SAMPLES.get(unset[-1], "x")
+    raise AssertionError("the project never started")
+
+
+def recall_precision(found, truth):
+    hits = len(found & truth)
+    return hits / len(truth), hits / len(found)
+
+
+@pytest.fixture(scope="module")
+def django_shop(tmp_path_factory):
+    root = tmp_path_factory.mktemp("env") / "django_shop"
+    shutil.copytree(FIXTURES / "django_shop", root)
+    # A catalogue of generated modules that sorts before the settings, more
+    # than the search reads of one application.
+    catalog = root / "catalog"
+    catalog.mkdir()
+    (catalog / "__init__.py").write_text("")
+    for i in range(FILLER_MODULES):
+        (catalog / f"product_{i:04}.py").write_text(
+            f'"""Product line {i}."""\nfrom decimal import Decimal\n\nPRICE = Decimal("{i}.99")\n\n\n'
+            f"def price_with_tax(rate):\n    return PRICE * (1 + rate)\n")
+    return root
+
+
+def test_django_project_variables_are_the_ones_it_reads(django_shop):
+    truth = read_by_running(django_shop, "config.settings.production", "config.wsgi", "orders.views:health")
+    truth |= read_by_running(django_shop, "config.settings.local", "config.wsgi")
+    (app,) = tessan.scan(str(django_shop)).applications
+    found = {v.names[0] for v in app.env_vars}
+    recall, precision = recall_precision(found, truth)
+    assert recall >= 0.9, sorted(truth - found)
+    assert precision == 1.0, sorted(found - truth)
+    # Tests, migrations and load tests are not the deployment's.
+    assert not found & {"ORDERS_TEST_SANDBOX", "SKIP_SEED_MIGRATION", "LOAD_TEST_HOST"}
+    facts = {v.names[0]: (v.required, v.secret) for v in app.env_vars}
+    assert facts["DJANGO_SECRET_KEY"] == (True, True)
+    assert facts["DJANGO_CSRF_TRUSTED_ORIGINS"] == (True, False)
+    assert facts["SENTRY_DSN"] == (False, True)
+    assert "TS600" in {d.code for d in app.diagnostics}
+
+
+@pytest.mark.slow
+def test_django_project_through_the_request_loop(django_shop):
+    assert_matches_scan(django_shop, drive_tree(django_shop, hints=SCRIPTS))
