@@ -88,3 +88,45 @@ def test_django_project_variables_are_the_ones_it_reads(django_shop):
 @pytest.mark.slow
 def test_django_project_through_the_request_loop(django_shop):
     assert_matches_scan(django_shop, drive_tree(django_shop, hints=SCRIPTS))
+
+
+# The lists a deployer pastes for each member of the workspace: the names
+# each one's code reads, and the names of the root example file it loads
+# that reach it (Vite hands its bundle only VITE_ names; the API's process
+# takes the rest).
+WORKSPACE_FORMS = {
+    "apps/web": {"VITE_API_URL", "VITE_SENTRY_DSN"},
+    "apps/api": {"PORT", "DATABASE_URL", "SESSION_SECRET"},
+}
+
+
+@pytest.fixture(scope="module")
+def workspace(tmp_path_factory):
+    root = tmp_path_factory.mktemp("env") / "workspace"
+    source = FIXTURES / "workspace"
+    shutil.copytree(source, root, ignore=shutil.ignore_patterns("overlay"))
+    node_repos = pathlib.Path(__file__).parent / "fixtures" / "node" / "repos"
+    shutil.copytree(node_repos / "vite-react-ts", root / "apps" / "web")
+    shutil.copytree(node_repos / "express-api", root / "apps" / "api")
+    shutil.copytree(source / "overlay", root, dirs_exist_ok=True)
+    for readme in root.glob("apps/*/README.md"):
+        readme.unlink()
+    manifest = root / "apps" / "api" / "package.json"
+    package = json.loads(manifest.read_text())
+    package["scripts"]["start"] = "dotenv -e ../../.env -- node ./bin/www"
+    package["devDependencies"] = {"dotenv-cli": "^7.4.2"}
+    manifest.write_text(json.dumps(package, indent=2) + "\n")
+    return root
+
+
+def test_workspace_members_get_the_root_example(workspace):
+    result = tessan.scan(str(workspace))
+    forms = {a.application_dir: {v.names[0] for v in a.env_vars} for a in result.applications}
+    assert set(forms) == set(WORKSPACE_FORMS)  # the root is no application
+    for app_dir, truth in WORKSPACE_FORMS.items():
+        recall, precision = recall_precision(forms[app_dir], truth)
+        assert (recall, precision) == (1.0, 1.0), (app_dir, forms[app_dir])
+    exposure = {v.names[0]: v.exposure for a in result.applications for v in a.env_vars}
+    assert exposure == {"VITE_API_URL": "client", "VITE_SENTRY_DSN": "client", "PORT": "server",
+                        "DATABASE_URL": "server", "SESSION_SECRET": "server"}
+    assert_matches_scan(workspace, drive_tree(workspace, hints=SCRIPTS))

@@ -7,6 +7,7 @@
 
 #include "diag/diagnostics.h"
 #include "fileset/paths.h"
+#include "fileset/request_kind.h"
 #include "fileset/virtual_source.h"
 
 namespace tessan::ecosystems::env {
@@ -166,7 +167,9 @@ std::optional<std::string> SourceReader::read(std::string_view path) {
   if (at_ == listed.end() || at_->first != path || at_->second == 0 || at_->second > files_.read_cap()) {
     return std::nullopt;
   }
-  if (!is_supplied(files_, path) && !requestable_.contains(path)) {
+  // A file that is no script (`bin/www`, a `.vue` component) is requested
+  // like any configuration; a script only when the caller's patterns name it.
+  if (!is_supplied(files_, path) && !requestable_.contains(path) && fileset::is_script(path)) {
     missed_ = true;
     return std::nullopt;
   }

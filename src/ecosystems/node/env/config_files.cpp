@@ -238,4 +238,14 @@ std::vector<std::string> script_env_files(std::string_view package_json) {
   return out;
 }
 
+std::vector<std::string> script_node_entries(std::string_view package_json) {
+  std::vector<std::string> out;
+  for (size_t at = package_json.find("node "); at != std::string_view::npos; at = package_json.find("node ", at + 1)) {
+    if (at > 0 && package_json[at - 1] != '"' && package_json[at - 1] != ' ') continue;
+    const std::string_view word = script_word(package_json, at + 5);
+    if (!word.empty() && word.front() != '-') out.emplace_back(word);
+  }
+  return out;
+}
+
 }  // namespace tessan::ecosystems::node::env

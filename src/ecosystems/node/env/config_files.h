@@ -34,6 +34,10 @@ std::vector<std::string> env_dir_literals(std::string_view text);
 /// scripts load: `dotenv -e <path>` (dotenv-cli) and `--env-file[=]<path>`.
 std::vector<std::string> script_env_files(std::string_view package_json);
 
+/// Relative paths of the files that a `package.json` text's scripts run
+/// with `node <path>`, such as Express's `./bin/www`, which need no extension.
+std::vector<std::string> script_node_entries(std::string_view package_json);
+
 /// `camelCase` or `kebab-case` spelt as `CAMEL_CASE`.
 std::string screaming_snake(std::string_view key);
 

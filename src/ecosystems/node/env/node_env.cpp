@@ -276,7 +276,19 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
                              const ecosystems::env::ManifestDirs* manifests) {
   if (dir == ".") dir = {};
   NodeEnvScan out;
-  const auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs, manifests);
+  auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs, manifests);
+  const auto manifest = files.read_str(fileset::path_in(dir, "package.json"));
+  // The files its scripts start are sources whatever their names.
+  std::vector<std::string> started;
+  if (manifest) {
+    for (const std::string& relative : script_node_entries(*manifest)) {
+      const auto path = ecosystems::env::repository_path(dir, relative);
+      if (path && files.contains(*path) && std::find(sources.begin(), sources.end(), *path) == sources.end()) {
+        started.push_back(*path);
+      }
+    }
+  }
+  for (const std::string& path : started) sources.emplace_back(path);
   std::vector<std::string> build_names;
   // Directories whose environment files the package loads besides its own:
   // into the process (scripts, `loadEnvConfig`), or through Vite's
@@ -313,7 +325,7 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
              std::find(build_names.begin(), build_names.end(), v.names.front()) != build_names.end();
     });
   }
-  if (const auto manifest = files.read_str(fileset::path_in(dir, "package.json"))) {
+  if (manifest) {
     for (const std::string& relative : script_env_files(*manifest)) load(dir, relative, loaded);
   }
   for (std::string& other : ecosystems::env::compose_env_dirs(files, dir)) loaded.push_back(std::move(other));
