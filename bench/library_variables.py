@@ -14,11 +14,10 @@ is one JSON object with the CPU medians.
 import argparse
 import json
 import pathlib
-import statistics
 import tempfile
-import time
 
 import tessan
+from nested_chain import cpu_median
 
 MODULE = '''"""Module {i} of the library."""
 import os
@@ -56,15 +55,6 @@ def build(root, modules, application):
             files.append({"path": relative, "size": len(data)})
             contents[relative] = data
     return files, contents
-
-
-def cpu_median(fn, rounds):
-    times = []
-    for _ in range(rounds):
-        start = time.process_time()
-        fn()
-        times.append(time.process_time() - start)
-    return statistics.median(times)
 
 
 def main():
