@@ -283,3 +283,14 @@ def test_script_loading_the_root_file_gets_its_example(tmp_path):
     # A server process takes the shared file's server names.
     assert {v.names[0]: v.source for v in apps["apps/api"].env_vars} == {
         "DATABASE_URL": "env-example", "PORT": "process-env"}
+
+
+def test_hostile_modules_stay_linear():
+    guards = "import os\n" + "x = 'A' in os.environ and os.environ['A']\n" * 40_000
+    aliases = "".join(f"import os as o{i}\n" for i in range(5_000)) + "def w(n):\n    return os.getenv(n)\nimport os\n"
+    files = {**FASTAPI, "app/guards.py": guards, "app/aliases.py": aliases}
+    files.update({f"app/star{i}.py": "from .aliases import *\nw('W')\n" for i in range(300)})
+    encoded = {p: t.encode() for p, t in files.items()}
+    result = tessan.analyze([{"path": p, "size": len(d)} for p, d in encoded.items()], encoded)
+    env = {v.names[0]: v for v in result.applications[0].env_vars}
+    assert set(env) == {"A", "W"} and not env["A"].required

@@ -54,8 +54,17 @@ constexpr std::array<TypedReader, 20> kEnvironsReaders = {{
 
 constexpr std::string_view kDatabaseUrl = "DATABASE_URL";
 
+/// Names passed from module to module per kind: a real module binds a few;
+/// the bound keeps hostile ones (thousands of aliases star-imported by
+/// thousands of modules) linear.
+constexpr size_t kMaxSharedNames = 64;
+
+bool insert_shared(NameSet& into, const std::string& name) {
+  return into.size() < kMaxSharedNames && into.insert(name).second;
+}
+
 void insert_if(NameSet& into, const NameSet& from, std::string_view name, const std::string& bound, bool& added) {
-  if (from.contains(name)) added = into.insert(bound).second || added;
+  if (from.contains(name)) added = insert_shared(into, bound) || added;
 }
 
 }  // namespace
@@ -85,17 +94,19 @@ bool Bindings::absorb(const Bindings& from, const FromImport& import) {
     // A star import brings the public module-level names.
     for (const auto& [into, source] : sets) {
       for (const std::string& name : *source) {
-        if (!name.starts_with('_')) added = into->insert(name).second || added;
+        if (!name.starts_with('_')) added = insert_shared(*into, name) || added;
       }
     }
     for (const auto& [name, wrapper] : from.wrappers) {
-      if (!name.starts_with('_')) added = wrappers.emplace(name, wrapper).second || added;
+      if (!name.starts_with('_') && wrappers.size() < kMaxSharedNames) {
+        added = wrappers.emplace(name, wrapper).second || added;
+      }
     }
     return added;
   }
   for (const auto& [imported, bound] : import.names) {
     for (const auto& [into, source] : sets) insert_if(*into, *source, imported, bound, added);
-    if (const auto it = from.wrappers.find(imported); it != from.wrappers.end()) {
+    if (const auto it = from.wrappers.find(imported); it != from.wrappers.end() && wrappers.size() < kMaxSharedNames) {
       added = wrappers.emplace(bound, it->second).second || added;
     }
   }
@@ -115,8 +126,8 @@ struct Function {
 
 /// A test that a variable is set, such as `if "X" in os.environ:`: reads of
 /// that variable among the tokens [begin, end) do not fail when it is unset.
+/// `end` is the furthest end of this and the earlier guards of the name.
 struct Guard {
-  std::string name;
   size_t begin = 0;
   size_t end = 0;
 };
@@ -748,13 +759,21 @@ class ModuleReads::Impl {
           if (kind(last) == Tok::Dedent && --inner == 0) break;
         }
       }
-      guards_.push_back(Guard{std::move(*name), statement, last});
+      // Guards of one name arrive in order of their start; each keeps the
+      // furthest end of those before it, so one search answers a read.
+      auto& list = guards_[std::move(*name)];
+      const size_t reach = list.empty() ? last : std::max(last, list.back().end);
+      list.push_back(Guard{statement, reach});
     }
   }
 
-  bool guarded(std::string_view name, size_t at) const {
-    return std::any_of(guards_.begin(), guards_.end(),
-                       [&](const Guard& g) { return g.name == name && g.begin <= at && at < g.end; });
+  bool guarded(const std::string& name, size_t at) const {
+    const auto it = guards_.find(name);
+    if (it == guards_.end()) return false;
+    const auto& list = it->second;
+    const auto after = std::upper_bound(list.begin(), list.end(), at,
+                                        [](size_t position, const Guard& g) { return position < g.begin; });
+    return after != list.begin() && at < std::prev(after)->end;
   }
 
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -766,7 +785,7 @@ class ModuleReads::Impl {
   std::vector<Token> tokens_;
   std::vector<size_t> partner_;
   std::vector<Function> functions_;
-  std::vector<Guard> guards_;
+  std::map<std::string, std::vector<Guard>, std::less<>> guards_;
   const Function* current_ = nullptr;
   bool collecting_ = false;
   Bindings b_;
