@@ -242,6 +242,15 @@ NODE_SHAPES = {
         "apps/web",
         {"VITE_API_URL": (False, False, "client", False)},
     ),
+    # `@next/env` loading the repository root's files.
+    "next-load-env-config": (
+        {".env.example": "STRIPE_SECRET_KEY=\nNEXT_PUBLIC_SITE=\n",
+         "apps/site/package.json": package("site", next="^14", react="^18"),
+         "apps/site/next.config.js": "const path = require('path')\nconst { loadEnvConfig } = require('@next/env')\n"
+                                     "loadEnvConfig(path.resolve(__dirname, '../..'))\nmodule.exports = {}\n"},
+        "apps/site",
+        {"STRIPE_SECRET_KEY": (False, False, "server", True), "NEXT_PUBLIC_SITE": (False, False, "client", False)},
+    ),
     # An example file beside the environment file a compose file names.
     "compose-env-file": (
         {"requirements.txt": "fastapi\n", "main.py": "from fastapi import FastAPI\napp = FastAPI()\n",

@@ -126,12 +126,12 @@ class RuntimeConfig {
   std::vector<model::EnvVar>& out_;
 };
 
-void add_relative_strings(const Tokens& t, size_t from, size_t to, std::vector<std::string>& out) {
+void add_relative_strings(const Tokens& t, size_t from, size_t to, bool vite, std::vector<EnvDirLiteral>& out) {
   for (size_t i = from; i < to && i < t.size(); ++i) {
     std::string_view value;
     if ((t.kind(i) == Kind::string || t.kind(i) == Kind::template_full) && jstokens::plain_string_value(t.text(i), value) &&
         (value.starts_with("..") || value.starts_with("./"))) {
-      out.emplace_back(value);
+      out.push_back(EnvDirLiteral{std::string(value), vite});
     }
   }
 }
@@ -200,18 +200,18 @@ std::vector<std::string> next_build_env_keys(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> env_dir_literals(std::string_view text) {
-  std::vector<std::string> out;
+std::vector<EnvDirLiteral> env_dir_literals(std::string_view text) {
+  std::vector<EnvDirLiteral> out;
   if (text.find("envDir") == std::string_view::npos && text.find("loadEnvConfig") == std::string_view::npos) return out;
   const Tokens t(text);
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t.is_ident(i, "envDir") && t.is_punct(i + 1, ":")) {
       const size_t end = std::min(t.value_end(i + 2), i + 2 + kMaxValueTokens);
-      add_relative_strings(t, i + 2, end, out);
+      add_relative_strings(t, i + 2, end, true, out);
     } else if (t.is_ident(i, "loadEnvConfig") && t.is_punct(i + 1, "(")) {
       // The directory is the first argument.
       const size_t end = std::min(t.value_end(i + 2), i + 2 + kMaxValueTokens);
-      add_relative_strings(t, i + 2, end, out);
+      add_relative_strings(t, i + 2, end, false, out);
     }
   }
   return out;

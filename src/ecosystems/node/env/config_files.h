@@ -26,9 +26,13 @@ void nuxt_runtime_config(std::string_view text, const std::string& path, std::ve
 /// them at build time, so a read of one elsewhere is no variable to set.
 std::vector<std::string> next_build_env_keys(std::string_view text);
 
-/// Relative paths a source text loads environment files from: the value of
-/// `envDir` and the arguments of `loadEnvConfig(...)`, when literal.
-std::vector<std::string> env_dir_literals(std::string_view text);
+/// A relative path a source text loads environment files from, and whether
+/// Vite's `envDir` names it (else `@next/env`'s `loadEnvConfig(...)`).
+struct EnvDirLiteral {
+  std::string path;
+  bool vite = false;
+};
+std::vector<EnvDirLiteral> env_dir_literals(std::string_view text);
 
 /// Relative paths of the environment files that a `package.json` text's
 /// scripts load: `dotenv -e <path>` (dotenv-cli) and `--env-file[=]<path>`.

@@ -291,10 +291,13 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
   for (const std::string& path : started) sources.emplace_back(path);
   std::vector<std::string> build_names;
   // Directories whose environment files the package loads besides its own:
-  // into the process (scripts, `loadEnvConfig`), or through Vite's
-  // `envDir`, which hands the code only the names with its client prefix.
+  // into a server process (scripts, compose), through Vite's `envDir`, which
+  // hands the code only the names with its client prefix, or through
+  // `loadEnvConfig`, after which Next.js serves the server's names and
+  // builds the client's into its bundle.
   std::vector<std::string> loaded;
   std::vector<std::string> loaded_by_vite;
+  std::vector<std::string> loaded_by_next;
   auto load = [&](std::string_view base, std::string_view relative, std::vector<std::string>& into) {
     const auto target = ecosystems::env::repository_path(base, relative);
     if (!target) return;
@@ -312,8 +315,8 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
           auto keys = next_build_env_keys(text);
           build_names.insert(build_names.end(), keys.begin(), keys.end());
         }
-        for (const std::string& relative : env_dir_literals(text)) {
-          load(parent, relative, is_config_of(name, "vite") ? loaded_by_vite : loaded);
+        for (const EnvDirLiteral& literal : env_dir_literals(text)) {
+          load(parent, literal.path, literal.vite ? loaded_by_vite : loaded_by_next);
         }
       },
       out.diagnostics);
@@ -333,17 +336,20 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
   // A shared file serves browser bundles and servers alike: a process that
   // loads it takes the server's names, Vite the client's, and each the
   // names its code reads.
-  auto take_shared = [&](const std::vector<std::string>& dirs, bool client) {
+  enum class Takes { server, client, both };
+  auto take_shared = [&](const std::vector<std::string>& dirs, Takes takes) {
     for (const std::string& other : dirs) {
       for (model::EnvVar& v : ecosystems::env::example_file_vars(files, other)) {
         const bool read = std::any_of(out.reads.begin(), out.reads.end(),
                                       [&](const model::EnvVar& r) { return r.names == v.names; });
-        if (read || is_client_name(v.names.front()) == client) examples.push_back(std::move(v));
+        const bool client = is_client_name(v.names.front());
+        if (read || takes == Takes::both || client == (takes == Takes::client)) examples.push_back(std::move(v));
       }
     }
   };
-  take_shared(loaded, false);
-  take_shared(loaded_by_vite, true);
+  take_shared(loaded, Takes::server);
+  take_shared(loaded_by_vite, Takes::client);
+  take_shared(loaded_by_next, Takes::both);
   for (model::EnvVar& v : examples) {
     if (is_client_name(v.names.front())) v.exposure = std::string(ecosystems::env::kExposureClient);
   }
