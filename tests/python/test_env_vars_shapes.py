@@ -45,14 +45,17 @@ PYTHON_SHAPES = {
             "site/envutil.py": "import os\n\ndef envbool(name, default):\n"
                                "    return os.getenv(name, default) == 'True'\n\n"
                                "def need(key):\n    return os.environ[key]\n\n"
-                               "def opt(key, fallback=None):\n    return os.environ.get(key, fallback)\n",
-            "site/settings.py": "from .envutil import envbool, need, opt as o\n"
+                               "def opt(key, fallback=None):\n    return os.environ.get(key, fallback)\n\n"
+                               "def flag(name, default=False):\n    value = os.environ.get(name)\n"
+                               "    if value is None:\n        return default\n    return value == '1'\n",
+            "site/settings.py": "from .envutil import envbool, flag, need, opt as o\n"
+                                "FEATURE = flag('FEATURE_FLAG')\nBETA = flag('BETA', default=None)\n"
                                 "DEBUG = envbool('DEBUG', 'False')\nSECRET_KEY = need('SECRET_KEY')\n"
                                 "REDIS = o('REDIS_URL')\nCACHE = o('CACHE_DIR', fallback=compute())\n"
                                 "unrelated('NOT_A_VARIABLE')\n",
         }),
         {"DEBUG": DEFAULTED, "DJANGO_SETTINGS_MODULE": DEFAULTED, "SECRET_KEY": REQUIRED, "REDIS_URL": OPTIONAL,
-         "CACHE_DIR": COMPUTED},
+         "CACHE_DIR": COMPUTED, "FEATURE_FLAG": DEFAULTED, "BETA": OPTIONAL},
     ),
     # `from .base import *` brings `os`, `env` and the helpers of base.py, also
     # through a second level.

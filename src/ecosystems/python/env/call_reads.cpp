@@ -523,7 +523,9 @@ class ModuleReads::Impl {
     Wrapper w;
     w.name_param = *name_param;
     w.name_keyword = current_->params[*name_param];
-    if (const auto default_param = parameter(default_arg)) {
+    auto default_param = parameter(default_arg);
+    if (!default_param && !default_arg) default_param = returned_parameter(*name_param);
+    if (default_param) {
       w.default_param = default_param;
       w.default_keyword = current_->params[*default_param];
       w.parameter_default = current_->defaults[*default_param];
@@ -534,6 +536,21 @@ class ModuleReads::Impl {
     w.value_kind = std::string(kind_text);
     w.source = std::string(source);
     b_.wrappers.emplace(current_->name, std::move(w));
+  }
+
+  /// A parameter other than the name that the function being searched
+  /// returns as it is (`if value is None: return default`): the caller's
+  /// fallback when the variable is unset.
+  std::optional<size_t> returned_parameter(size_t name_param) const {
+    for (size_t i = current_->begin; i + 1 < current_->end; ++i) {
+      if (kind(i) != Tok::Return || kind(i + 1) != Tok::Name) continue;
+      const Tok after = kind(i + 2);
+      if (after != Tok::Newline && after != Tok::Semi && after != Tok::EndMarker) continue;
+      const Argument returned{i + 1, i + 2, {}};
+      const auto param = parameter(&returned);
+      if (param && *param != name_param) return param;
+    }
+    return std::nullopt;
   }
 
   /// `name("X", ...)` for a wrapper `name`: the read the wrapper makes.
