@@ -73,8 +73,10 @@ def test_django_project_variables_are_the_ones_it_reads(django_shop):
     truth |= read_by_running(django_shop, "config.settings.local", "config.wsgi")
     (app,) = tessan.scan(str(django_shop)).applications
     found = {v.names[0] for v in app.env_vars}
+    # The budget runs out in the generated catalogue, after the settings,
+    # what they import and the apps they install were read.
     recall, precision = recall_precision(found, truth)
-    assert recall >= 0.9, sorted(truth - found)
+    assert recall == 1.0, sorted(truth - found)
     assert precision == 1.0, sorted(found - truth)
     # Tests, migrations and load tests are not the deployment's.
     assert not found & {"ORDERS_TEST_SANDBOX", "SKIP_SEED_MIGRATION", "LOAD_TEST_HOST"}

@@ -1,6 +1,7 @@
 #include "ecosystems/python/env/python_env.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <map>
 #include <optional>
@@ -71,10 +72,18 @@ class OrderedReading {
       if (is_settings_module(path, dir_)) take(path);
     }
     const size_t leading = sources_.size();
+    std::vector<std::string> packages;
     for (size_t i = 0; i < leading; ++i) {
       for (const FromImport& import : from_imports(sources_[i].text)) {
         if (const auto target = resolve_import(sources_[i].path, import, dir_, modules_)) take(*target);
       }
+      named_packages(sources_[i].text, packages);
+    }
+    // Then the application's own packages that its settings name (Django's
+    // INSTALLED_APPS): their views and tasks run in the deployment.
+    for (const std::string& package : packages) {
+      const std::string prefix = package + "/";
+      for (auto it = modules_.lower_bound(prefix); it != modules_.end() && it->starts_with(prefix); ++it) take(*it);
     }
     for (std::string_view path : modules) take(path);
     reader_.finish(diagnostics);
@@ -84,6 +93,24 @@ class OrderedReading {
   const PathSet& modules() const { return modules_; }
 
  private:
+  /// The project packages (`<dir>/<name>/__init__.py` exists) whose names
+  /// start a quoted dotted name in `text`, such as `'orders'` or
+  /// `'orders.apps.OrdersConfig'`, each once, in order of appearance.
+  void named_packages(std::string_view text, std::vector<std::string>& out) const {
+    for (size_t at = text.find_first_of("'\""); at != std::string_view::npos;
+         at = text.find_first_of("'\"", at + 1)) {
+      size_t end = at + 1;
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+      if (end == at + 1 || end >= text.size() || (text[end] != text[at] && text[end] != '.')) continue;
+      std::string package = fileset::path_in(dir_, text.substr(at + 1, end - at - 1));
+      if (modules_.contains(package + "/__init__.py") &&
+          std::find(out.begin(), out.end(), package) == out.end()) {
+        out.push_back(std::move(package));
+      }
+      at = end - 1;
+    }
+  }
+
   void take(std::string_view path) {
     if (!modules_.contains(path) || !taken_.emplace(path).second) return;
     if (auto text = reader_.read(path)) sources_.push_back(Source{std::string(path), std::move(*text)});
