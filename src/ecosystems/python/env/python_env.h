@@ -23,7 +23,9 @@ struct PythonEnvScan {
 /// large application spends its budget on them: `first` (the modules its
 /// framework resolution named: entrypoint, settings), then modules named
 /// `settings`, `config`, `conf` or `env` or inside a directory of such a
-/// name, then the modules these import, then the rest in path order.
+/// name, then the modules these import, then the modules of the project
+/// packages they name in strings (Django's INSTALLED_APPS), then the rest
+/// in path order.
 /// `manifests` (sources.h), when given, serves every project of one scan.
 PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view dir,
                               const ecosystems::env::ManifestDirs* manifests = nullptr,
