@@ -10,6 +10,7 @@
 #include "ecosystems/env/sources.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/node/env/node_env.h"
+#include "ecosystems/python/analyze_project.h"
 #include "ecosystems/python/discover.h"
 #include "ecosystems/workspace/workspace.h"
 #include "fileset/walk.h"
@@ -96,12 +97,14 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
     projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint, *pins, &manifests);
   }
   // Variables are searched only in packages that reach an application: one
-  // of their own, or the Python project of their directory. Reading every
+  // of their own, or the Python application of their directory. Reading every
   // library's sources would cost a monorepo most of its files. Such a
   // package lets an inventory's caller upload the scripts its hints name,
   // so that its variables are seen as on disk.
   std::set<std::string_view> project_dirs;
-  for (const auto& project : projects) project_dirs.insert(project.dir);
+  for (const auto& project : projects) {
+    if (ecosystems::python::makes_application(project)) project_dirs.insert(project.dir);
+  }
   for (auto& package : node.packages) {
     if (!ecosystems::assembly::makes_application(package) && !project_dirs.contains(package.dir)) continue;
     if (files.is_virtual()) files.enable_script_discovery();

@@ -31,9 +31,13 @@ def test_loop_converges_and_matches_scan(root, hinted):
         request_loop.assert_matches_scan(root, outcome)
     else:
         # Without hints no source module outside the app search is uploaded,
-        # so variables read only there are seen by `scan` alone.
+        # so variables read only there are seen by `scan` alone, and the
+        # applications that have such modules say so.
         expected = request_loop.findings(tessan.scan(str(root)))
         got = request_loop.findings(outcome.result)
+        partial = {d["path"] for d in got["diagnostics"] if d["code"] == request_loop.PARTIAL_SEARCH}
+        assert partial <= {app["application_dir"] for app in got["applications"]}
+        got = request_loop.without_code(got, request_loop.PARTIAL_SEARCH)
         for doc in (expected, got):
             for app in doc["applications"]:
                 app.pop("env_vars")

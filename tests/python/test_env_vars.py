@@ -109,7 +109,8 @@ SETTINGS_HEAD = (
 )
 
 SETTINGS_CASES = [
-    # Field kinds, defaults and requiredness; no prefix, case-insensitive.
+    # Field kinds, defaults and requiredness; no prefix, case-insensitive, so
+    # the names are spelt as environments conventionally spell them.
     (
         "class S(BaseSettings):\n"
         "    db: PostgresDsn\n"
@@ -126,17 +127,17 @@ SETTINGS_CASES = [
         "    _private: int = 1\n"
         "    model_config = SettingsConfigDict(env_file='.env')\n",
         {
-            "db": (True, False, False, "url"),
-            "key": (True, False, False, "secret"),
-            "port": (False, True, False, "integer"),
-            "ratio": (False, True, False, "float"),
-            "debug": (False, True, False, "boolean"),
-            "hosts": (False, True, True, "list"),
-            "redis": (False, True, False, "string"),
-            "name": (False, True, False, "string"),
-            "extra": (False, True, True, "json"),
-            "token": (True, False, False, "string"),
-            "when": (False, True, True, "string"),
+            "DB": (True, False, False, "url"),
+            "KEY": (True, False, False, "secret"),
+            "PORT": (False, True, False, "integer"),
+            "RATIO": (False, True, False, "float"),
+            "DEBUG": (False, True, False, "boolean"),
+            "HOSTS": (False, True, True, "list"),
+            "REDIS": (False, True, False, "string"),
+            "NAME": (False, True, False, "string"),
+            "EXTRA": (False, True, True, "json"),
+            "TOKEN": (True, False, False, "string"),
+            "WHEN": (False, True, True, "string"),
         },
     ),
     # env_prefix and case_sensitive from model_config, aliases as they are.
@@ -157,7 +158,7 @@ SETTINGS_CASES = [
         "    b: str = Field('x', env=['B1', 'B2'])\n"
         "    class Config:\n"
         "        env_prefix = 'V1_'\n",
-        {"V1_a": (True, False, False, "integer"), "B1": (False, True, False, "string")},
+        {"V1_A": (True, False, False, "integer"), "B1": (False, True, False, "string")},
     ),
     # Inheritance: fields and configuration pass down; a redeclared field wins.
     (
@@ -167,7 +168,7 @@ SETTINGS_CASES = [
         "class Child(Base):\n"
         "    a: str\n"
         "    b: bool = True\n",
-        {"X_a": (True, True, False, "integer"), "X_b": (False, True, False, "boolean")},
+        {"X_A": (True, True, False, "integer"), "X_B": (False, True, False, "boolean")},
     ),
     # Plain models, class variables and annotations without BaseSettings are no settings.
     (
@@ -197,7 +198,7 @@ def test_settings_fields_details():
         path="app/config.py",
     )
     assert env["API_T"].names == ["API_T", "T"]
-    assert (env["a"].case_sensitive, env["a"].origin_symbol, env["a"].origin_path) == (False, "S.a", "app/config.py")
+    assert (env["A"].case_sensitive, env["A"].origin_symbol, env["A"].origin_path) == (False, "S.a", "app/config.py")
 
 
 def test_settings_base_in_another_module_and_cycles():
@@ -208,8 +209,8 @@ def test_settings_base_in_another_module_and_cycles():
     cycle_b = "from .a import A\nclass B(A):\n    y: int\n"
     env = python_env(child, path="app/settings.py",
                      extra={"app/base.py": base, "app/a.py": cycle_a, "app/b.py": cycle_b})
-    assert list(env) == ["B_a"]
-    assert env["B_a"].origin_path == "app/settings.py"
+    assert list(env) == ["B_A"]
+    assert env["B_A"].origin_path == "app/settings.py"
 
 
 DJANGO_ENVIRON = (
@@ -311,7 +312,7 @@ def test_directories_sorting_next_to_a_passed_over_one_are_read():
         "app/z.py": module.format("BACK_UP"),
     }
     assert sorted(python_env("x = 1\n", extra=extra)) == [
-        "BACK_UP", "DASH", "DOT", "SUB", "SUB_AFTER", "TESTS_MODULE", "TESTS_ZERO", "UNDERSCORE", "ZERO",
+        "BACK_UP", "DASH", "DOT", "SUB", "SUB_AFTER", "TESTS_ZERO", "UNDERSCORE", "ZERO",
     ]
 
 
@@ -340,7 +341,7 @@ def test_example_file_lines():
         "QUOTED_EMPTY": (False, False, "env-example", "medium", "unknown"),
         "EXPORTED": (True, False, "env-example", "medium", "unknown"),
         "SPACED": (True, False, "env-example", "medium", "unknown"),
-        "COMMENT_ONLY": (True, False, "env-example", "medium", "unknown"),
+        "COMMENT_ONLY": (False, False, "env-example", "medium", "unknown"),
     }
     span = env["SPACED"].origin_span
     assert (env["SPACED"].origin_path, span.start_line, span.start_col, span.end_col) == (".env.example", 6, 3, 9)
@@ -520,8 +521,8 @@ def test_hostile_inputs_give_results_or_silence():
     )
     env = env_of(analyze_all(files))
     assert env["N"].has_default and env["N"].default_is_computed
-    assert not any(name.startswith("r") for name in env)
-    assert "z" in env and "f19999" in env and "f0" not in env
+    assert not any(name.startswith("R") for name in env)
+    assert "Z" in env and "F19999" in env and "F0" not in env
 
     js = {"package.json": VITE_PACKAGE, "index.html": "",
           "src/open.js": "`" + "x" * 100_000,
@@ -551,14 +552,14 @@ def test_full_stack_repository(tmp_path):
     }
     assert form == {
         "backend": [
+            (["ACCESS_TOKEN_EXPIRE_MINUTES"], False, "integer", True, "pydantic-settings"),
+            (["CORS_ORIGINS"], False, "list", True, "pydantic-settings"),
             (["DATABASE_URL"], True, "url", False, "pydantic-settings+env-example"),
             (["ENVIRONMENT"], False, "string", True, "pydantic-settings+env-example"),
+            (["PROJECT_NAME"], False, "string", True, "pydantic-settings"),
             (["SECRET_KEY"], True, "secret", False, "pydantic-settings+env-example"),
+            (["SENTRY_DSN"], False, "string", True, "pydantic-settings"),
             (["STRIPE_API_KEY"], True, "secret", False, "pydantic-settings+env-example"),
-            (["access_token_expire_minutes"], False, "integer", True, "pydantic-settings"),
-            (["cors_origins"], False, "list", True, "pydantic-settings"),
-            (["project_name"], False, "string", True, "pydantic-settings"),
-            (["sentry_dsn"], False, "string", True, "pydantic-settings"),
         ],
         "frontend": [(["VITE_API_URL"], False, "string", True, "client-bundle+env-example")],
     }

@@ -98,3 +98,64 @@ def test_example_files_read_as_python_dotenv_reads_them(text):
     env = env_of(analyze_all(files))
     assert sorted(env) == sorted(expected)
     assert {n: v.has_default for n, v in env.items()} == {n: bool(value) for n, value in expected.items()}
+
+
+# Modules run under a recording environment: the names they look up and the
+# ones whose absence stops them are what their libraries (starlette,
+# environs, dj-database-url, django-environ, python-decouple) really read.
+READER_MODULES = {
+    "libraries": (
+        "from starlette.config import Config\nimport dj_database_url\nfrom environs import Env\nimport environ\n"
+        "from decouple import config as dconfig\n"
+        "config = Config()\nDEBUG = config('DEBUG', cast=bool, default=False)\nKEY = config('API_KEY')\n"
+        "DB = dj_database_url.config()\nOTHER = dj_database_url.config(env='REPLICA_URL', default='sqlite://')\n"
+        "env = Env()\nPORT = env.int('PORT', 8000)\nHOST = env.str('HOST')\n"
+        "denv = environ.Env()\nCACHE = denv.cache(default='locmemcache://')\nSECRET = denv('SECRET')\n"
+        "TOKEN = dconfig('TOKEN')\nRETRIES = dconfig('RETRIES', default=3, cast=int)\n"
+    ),
+    "helpers-and-guards": (
+        "import os\n\ndef need(key):\n    return os.environ[key]\n\n"
+        "def opt(key, fallback='x'):\n    return os.environ.get(key, fallback)\n\n"
+        "A = need('NEEDED')\nB = opt('OPTIONAL')\n"
+        "if 'SENTRY_DSN' in os.environ:\n    SENTRY = os.environ['SENTRY_DSN']\n"
+        "REGION = os.environ.get('AWS_REGION') and os.environ['AWS_REGION']\n"
+        "TZ = os.environ['TZ'] if 'TZ' in os.environ else 'UTC'\n"
+        "DATA = os.getenv('DATA_DIR', default=os.path.dirname(__file__))\n"
+    ),
+}
+SAMPLE_VALUES = {"DATABASE_URL": "postgres://u:p@localhost/db", "CACHE_URL": "locmemcache://"}
+
+
+def run_recorded(tmp_path, source):
+    """(names looked up, names that had to be set) of `source` run as a module."""
+    import json
+    import subprocess
+    import sys
+
+    for library in ("starlette", "environs", "dj_database_url", "environ", "decouple"):
+        pytest.importorskip(library)
+    (tmp_path / "probe_settings.py").write_text(source)
+    probe = os.path.join(os.path.dirname(__file__), "support", "env_probe.py")
+    environment = {"PATH": os.environ.get("PATH", "")}
+    needed = set()
+    for _ in range(30):
+        run = subprocess.run([sys.executable, probe, str(tmp_path), "probe_settings"], env=environment, cwd=tmp_path,
+                             capture_output=True, text=True, timeout=60, check=True)
+        outcome = json.loads(run.stdout)
+        if not outcome["error"]:
+            return set(outcome["looked_up"]), needed
+        unset = [name for name in outcome["looked_up"] if name not in environment]
+        assert unset, outcome["error"]
+        needed.add(unset[-1])
+        environment[unset[-1]] = SAMPLE_VALUES.get(unset[-1], "1")
+    raise AssertionError("the module never ran")
+
+
+@pytest.mark.parametrize("source", READER_MODULES.values(), ids=READER_MODULES.keys())
+def test_reads_are_the_ones_the_libraries_make(tmp_path, source):
+    looked_up, needed = run_recorded(tmp_path, source)
+    files = {"requirements.txt": "fastapi\n", "main.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+             "app/settings.py": source}
+    env = env_of(analyze_all(files))
+    assert set(env) == looked_up
+    assert {name for name, v in env.items() if v.required} == needed

@@ -8,7 +8,7 @@ import pathlib
 import pytest
 
 import tessan
-from support.request_loop import assert_matches_scan, drive_tree, findings, list_tree
+from support.request_loop import PARTIAL_SEARCH, assert_matches_scan, drive_tree, findings, list_tree, without_code
 from support.trees import write_tree
 
 FIXTURES = pathlib.Path(__file__).parent / "fixtures" / "fastapi"
@@ -86,8 +86,10 @@ def test_analyze_loop_agrees_with_scan(name, hints):
         assert_matches_scan(FIXTURES / name, outcome)
     else:
         # Modules outside the hinted names are never uploaded, so variables
-        # read only there are seen by `scan` alone.
+        # read only there are seen by `scan` alone, and the application says
+        # that its search saw only the modules supplied.
         expected, got = findings(tessan.scan(str(FIXTURES / name))), findings(outcome.result)
+        got = without_code(got, PARTIAL_SEARCH)
         for doc in (expected, got):
             for app in doc["applications"]:
                 app.pop("env_vars")

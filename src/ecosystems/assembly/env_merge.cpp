@@ -120,6 +120,14 @@ EnvVar merge_group(const std::vector<EnvVar>& records, const std::vector<size_t>
   for (std::string_view c : {"high", "medium", "low"}) {
     if (confidence_rank(c) == best) out.confidence = std::string(c);
   }
+  out.exposure = std::string(ecosystems::env::kExposureServer);
+  out.secret = out.value_kind == ecosystems::env::kKindSecret;
+  for (size_t i : members) {
+    const EnvVar& v = records[i];
+    if (v.exposure == ecosystems::env::kExposureClient) out.exposure = std::string(ecosystems::env::kExposureClient);
+    out.secret = out.secret || v.secret;
+  }
+  for (const std::string& name : out.names) out.secret = out.secret || ecosystems::env::names_credential(name);
   return out;
 }
 

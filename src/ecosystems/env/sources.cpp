@@ -7,6 +7,7 @@
 
 #include "diag/diagnostics.h"
 #include "fileset/paths.h"
+#include "fileset/request_kind.h"
 #include "fileset/virtual_source.h"
 
 namespace tessan::ecosystems::env {
@@ -18,8 +19,18 @@ constexpr std::array<std::string_view, 3> kTestDirs = {"test", "tests", "__tests
 constexpr std::array<std::string_view, 5> kManifests = {"pyproject.toml", "package.json", "requirements.txt",
                                                         "setup.py", "Pipfile"};
 
+/// Runner configurations whose reads configure the tests, not the application.
+constexpr std::array<std::string_view, 6> kRunnerConfigStems = {"jest.config.",       "jest.setup.",
+                                                                "vitest.config.",     "vitest.workspace.",
+                                                                "playwright.config.", "cypress.config."};
+constexpr std::array<std::string_view, 5> kToolingModules = {"conftest.py", "locustfile.py", "setup.py", "noxfile.py",
+                                                             "tests.py"};
+
 bool is_skipped_component(std::string_view name, const std::vector<std::string_view>& skipped_dirs) {
   for (std::string_view t : kTestDirs) {
+    if (name == t) return true;
+  }
+  for (std::string_view t : kToolingDirs) {
     if (name == t) return true;
   }
   for (std::string_view s : skipped_dirs) {
@@ -29,6 +40,20 @@ bool is_skipped_component(std::string_view name, const std::vector<std::string_v
 }
 
 }  // namespace
+
+const std::vector<std::string_view> kToolingDirs = {"migrations", "scripts", "load_tests", "loadtests",
+                                                    "e2e",        "cypress"};
+
+bool is_tooling_file(std::string_view name) {
+  for (std::string_view module : kToolingModules) {
+    if (name == module) return true;
+  }
+  if (name.ends_with(".py") && (name.starts_with("test_") || name.ends_with("_test.py"))) return true;
+  for (std::string_view stem : kRunnerConfigStems) {
+    if (name.starts_with(stem)) return true;
+  }
+  return false;
+}
 
 ManifestDirs::ManifestDirs(const fileset::FileSet& files) {
   for (const auto& [path, size] : files.files()) {
@@ -89,7 +114,7 @@ std::vector<std::string_view> own_source_files(const fileset::FileSet& files, st
       start = end + 1;
     }
     if (own) {
-      if (filter(name)) out.emplace_back(path);
+      if (filter(name) && !is_tooling_file(name)) out.emplace_back(path);
       ++it;
       continue;
     }
@@ -127,25 +152,46 @@ model::Diagnostic SourceBudget::diagnostic(std::string_view dir) const {
   return diag::ts600(shown, kMaxFilesPerApplication, kMaxBytesPerApplication);
 }
 
+SourceReader::SourceReader(const fileset::FileSet& files, std::string_view dir)
+    : files_(files), dir_(dir), at_(files.files().begin()) {
+  for (std::string& path : files.hinted_scripts(dir)) requestable_.insert(std::move(path));
+}
+
+std::optional<std::string> SourceReader::read(std::string_view path) {
+  const fileset::FileMap& listed = files_.files();
+  // Paths in order are found from the last one; any other from scratch.
+  at_ = at_ != listed.end() && at_->first < path ? listed.lower_bound_from(at_, path) : listed.lower_bound(path);
+  // An empty file reads nothing; one too large to read is passed over
+  // rather than read and failed: looking for variables alone never makes a
+  // result partial.
+  if (at_ == listed.end() || at_->first != path || at_->second == 0 || at_->second > files_.read_cap()) {
+    return std::nullopt;
+  }
+  // A file that is no script (`bin/www`, a `.vue` component) is requested
+  // like any configuration; a script only when the caller's patterns name it.
+  if (!is_supplied(files_, path) && !requestable_.contains(path) && fileset::is_script(path)) {
+    missed_ = true;
+    return std::nullopt;
+  }
+  if (!budget_.admit(at_->second)) return std::nullopt;
+  return files_.read_str(path);
+}
+
+void SourceReader::finish(std::vector<model::Diagnostic>& diagnostics) const {
+  if (budget_.cut_short()) diagnostics.push_back(budget_.diagnostic(dir_));
+  if (!missed_) return;
+  const std::string shown = dir_.empty() ? std::string(".") : dir_;
+  diagnostics.push_back(diag::of("TS601", {shown}, shown));
+}
+
 void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
                         std::vector<model::Diagnostic>& diagnostics) {
-  SourceBudget budget;
-  const std::vector<std::string> hinted = files.hinted_scripts(dir);
-  const std::set<std::string_view> requestable(hinted.begin(), hinted.end());
-  const fileset::FileMap& listed = files.files();
-  auto it = listed.begin();
+  SourceReader reader(files, dir);
   for (std::string_view path : paths) {
-    // Paths in order are found from the last one; any other from scratch.
-    it = it != listed.end() && it->first < path ? listed.lower_bound_from(it, path) : listed.lower_bound(path);
-    // A file too large to read is passed over rather than read and failed:
-    // looking for variables alone never makes a result partial.
-    if (it == listed.end() || it->first != path || it->second > files.read_cap()) continue;
-    if (!(is_supplied(files, path) || requestable.contains(path))) continue;
-    if (!budget.admit(it->second)) break;
-    if (const auto text = files.read_str(path)) visit(std::string(path), *text);
+    if (const auto text = reader.read(path)) visit(std::string(path), *text);
   }
-  if (budget.cut_short()) diagnostics.push_back(budget.diagnostic(dir));
+  reader.finish(diagnostics);
 }
 
 bool is_variable_name(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,15 +72,47 @@ class SourceBudget {
   bool cut_short_ = false;
 };
 
-/// Calls `visit(path, text)` for each file of `paths` (listed paths, best in
-/// path order: each is then found from the one before) that the budget admits
-/// and that reads, taking in an inventory only supplied files and the
-/// caller's hinted scripts of `dir` (which the request rules already let
-/// the set ask for); appends the cut-short diagnostic when the budget ran
-/// out.
+/// Reads one application's source files, one at a time in the order the
+/// producer chooses, within the per-application budget. In an inventory it
+/// takes only supplied files and the caller's hinted scripts of the
+/// application (which the request rules already let the set ask for), and
+/// remembers whether some file was neither, so that the caller of a
+/// partial inventory learns the search saw less than the application.
+class SourceReader {
+ public:
+  SourceReader(const fileset::FileSet& files, std::string_view dir);
+  /// The text of the listed file `path`, or nothing when it is too large,
+  /// not supplied, beyond the budget or unreadable. Paths asked in path
+  /// order are each found from the one before.
+  std::optional<std::string> read(std::string_view path);
+  /// Appends the cut-short diagnostic when the budget ran out, and the
+  /// searched-only-supplied one when some file was not there to read.
+  void finish(std::vector<model::Diagnostic>& diagnostics) const;
+
+ private:
+  const fileset::FileSet& files_;
+  std::string dir_;
+  std::set<std::string, std::less<>> requestable_;
+  fileset::FileMap::const_iterator at_;
+  SourceBudget budget_;
+  bool missed_ = false;
+};
+
+/// Calls `visit(path, text)` for each file of `paths` that a SourceReader
+/// gives, then finishes it.
 void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
                         std::vector<model::Diagnostic>& diagnostics);
+
+/// Whether a file is tooling rather than the application: a test module, a
+/// pytest `conftest.py`, a load test, `setup.py`, or the configuration of a
+/// test runner (Jest, Vitest, Playwright, Cypress). Its reads are variables
+/// of the people who run it, not of the deployment.
+bool is_tooling_file(std::string_view name);
+
+/// Directories whose modules are tooling of the same kind: database
+/// migrations, maintenance scripts, load tests and end-to-end suites.
+extern const std::vector<std::string_view> kToolingDirs;
 
 /// Whether `name` is a usable variable name: not empty, no `=`, no NUL or
 /// other control character (POSIX leaves every other byte to the program).

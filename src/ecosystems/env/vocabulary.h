@@ -25,6 +25,10 @@ inline constexpr std::string_view kSourceOsEnviron = "os-environ";
 inline constexpr std::string_view kSourcePydantic = "pydantic-settings";  ///< a field of a BaseSettings class
 inline constexpr std::string_view kSourceDjangoEnviron = "django-environ";
 inline constexpr std::string_view kSourceDecouple = "python-decouple";
+inline constexpr std::string_view kSourceEnvirons = "environs";           ///< `Env()` of environs
+inline constexpr std::string_view kSourceStarlette = "starlette-config";  ///< starlette's `Config`
+/// `dj_database_url.config()`, which reads DATABASE_URL unless told another name.
+inline constexpr std::string_view kSourceDatabaseUrl = "dj-database-url";
 inline constexpr std::string_view kSourceProcessEnv = "process-env";          ///< `process.env.X`, destructuring
 inline constexpr std::string_view kSourceImportMetaEnv = "import-meta-env";   ///< `import.meta.env.X`
 /// SvelteKit's `$env/static/...` imports and `$env/dynamic/...` `env` reads.
@@ -33,8 +37,33 @@ inline constexpr std::string_view kSourceSvelteKit = "sveltekit-env";
 /// code (`VITE_`, `NEXT_PUBLIC_`, `PUBLIC_`, `NUXT_PUBLIC_`): the value ends
 /// up in the browser bundle, so it must not be a secret.
 inline constexpr std::string_view kSourceClientBundle = "client-bundle";
+/// A key of Nuxt's `runtimeConfig`, which Nuxt overrides from `NUXT_...`.
+inline constexpr std::string_view kSourceNuxtRuntimeConfig = "nuxt-runtime-config";
 inline constexpr std::string_view kSourceExample = "env-example";  ///< only an example file lists it
 inline constexpr std::string_view kExampleSuffix = "+env-example";
+
+// `exposure`: where the value ends up.
+inline constexpr std::string_view kExposureServer = "server";
+inline constexpr std::string_view kExposureClient = "client";  ///< built into code sent to browsers or apps
+
+/// Name endings of variables that hold credentials: a deploy form keeps
+/// their values hidden.
+inline constexpr std::string_view kSecretSuffixes[] = {"_KEY", "_SECRET", "_TOKEN", "_PASSWORD", "_DSN"};
+
+/// Whether a name ends like a credential's (ASCII letters compared in any case).
+inline bool names_credential(std::string_view name) {
+  for (std::string_view suffix : kSecretSuffixes) {
+    if (name.size() < suffix.size()) continue;
+    const std::string_view end = name.substr(name.size() - suffix.size());
+    bool same = true;
+    for (size_t i = 0; i < end.size() && same; ++i) {
+      const char c = end[i] >= 'a' && end[i] <= 'z' ? static_cast<char>(end[i] - 'a' + 'A') : end[i];
+      same = c == suffix[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
 
 // `confidence`: "high" for literal reads and settings fields, "medium" for
 // names only an example file lists, "low" where a heuristic decided.

@@ -178,7 +178,25 @@ ProjectManifests read_manifests(const fileset::FileSet& files, std::string_view 
   return out;
 }
 
+/// The modules the framework resolution named (entrypoint, settings), in
+/// the order of its evidence: the variable search reads them first.
+std::vector<std::string> decisive_modules(const Project& project) {
+  std::vector<std::string> out;
+  for (const auto& target : project.deploy_targets) {
+    for (const auto& evidence : target.evidence) {
+      if (evidence.path.ends_with(".py") && std::find(out.begin(), out.end(), evidence.path) == out.end()) {
+        out.push_back(evidence.path);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+bool makes_application(const Project& project) {
+  return !project.frameworks.empty() || !project.deploy_targets.empty();
+}
 
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
                         const std::optional<std::string>& entrypoint) {
@@ -230,14 +248,16 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
   project.version_pins = pins.python_version_pins(dir);
   check_pins(project.version_pins, project.requires_python, app_dir, project.diagnostics);
   project.name = project_name(pyproject);
-  // Every Python project is reported with the variables its modules read,
-  // so an inventory's caller may upload the scripts its hints name for it,
-  // whichever framework (if any) the project has and whichever project came
-  // first.
-  if (files.is_virtual()) files.enable_script_discovery();
-  env::PythonEnvScan env_scan = env::python_env_vars(files, dir, manifest_dirs);
-  project.env_vars = std::move(env_scan.reads);
-  project.diagnostics.insert(project.diagnostics.end(), env_scan.diagnostics.begin(), env_scan.diagnostics.end());
+  // Variables are searched only where a framework makes an application: a
+  // library's modules, however many, are not read for them. Such a project
+  // lets an inventory's caller upload the scripts its hints name, so that
+  // its variables are seen as on disk.
+  if (makes_application(project)) {
+    if (files.is_virtual()) files.enable_script_discovery();
+    env::PythonEnvScan env_scan = env::python_env_vars(files, dir, manifest_dirs, decisive_modules(project));
+    project.env_vars = std::move(env_scan.reads);
+    project.diagnostics.insert(project.diagnostics.end(), env_scan.diagnostics.begin(), env_scan.diagnostics.end());
+  }
 
   stable_sort_records(project.evidence, [](const model::Evidence& a, const model::Evidence& b) {
     return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);

@@ -20,6 +20,10 @@ namespace tessan::ecosystems::python {
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
                         const std::optional<std::string>& entrypoint, runtime::PinIndex& pins,
                         const ecosystems::env::ManifestDirs* manifests = nullptr);
+/// Whether a framework makes the project an application (its variables are
+/// searched only then).
+bool makes_application(const Project& project);
+
 /// The same for a single project.
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
                         const std::optional<std::string>& entrypoint);

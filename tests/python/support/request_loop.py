@@ -145,4 +145,20 @@ def assert_matches_scan(root, outcome, **scan_options):
     """
     expected = findings(tessan.scan(str(root), **scan_options))
     got = findings(outcome.result)
-    assert got == expected
+    # The caller uploads only the files the analysis asks for, so an
+    # application whose sources were not all among them says that its
+    # variables were searched in those alone; `scan` reads them all. The
+    # variables themselves must agree (test_env_vars checks the notice).
+    assert without_code(got, PARTIAL_SEARCH) == expected
+
+
+PARTIAL_SEARCH = "TS601"
+
+
+def without_code(doc, code):
+    """The findings without the diagnostics of `code`."""
+    doc = json.loads(json.dumps(doc))
+    doc["diagnostics"] = [d for d in doc["diagnostics"] if d["code"] != code]
+    for app in doc["applications"]:
+        app["diagnostics"] = [d for d in app["diagnostics"] if d["code"] != code]
+    return doc

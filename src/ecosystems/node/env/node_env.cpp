@@ -9,6 +9,8 @@
 #include "ecosystems/env/vocabulary.h"
 #include "lib/jstokens/jstokens.h"
 #include "ecosystems/env/positions.h"
+#include "ecosystems/node/env/config_files.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::node::env {
 
@@ -40,10 +42,31 @@ bool is_client_name(std::string_view name) {
   return false;
 }
 
+}  // namespace
+
+bool is_client_file(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.find(".server.") != std::string_view::npos || name.find(".config.") != std::string_view::npos ||
+      name.ends_with(".astro")) {
+    return false;
+  }
+  for (size_t start = 0; slash != std::string_view::npos && start < slash;) {
+    const size_t end = path.find('/', start);
+    const std::string_view component = path.substr(start, end - start);
+    if (component == "server" || component == "api") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+namespace {
+
 class Reader {
  public:
   Reader(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out)
-      : text_(text), path_(path), out_(out), tokens_(jstokens::tokenize(text)), index_(text) {}
+      : text_(text), path_(path), out_(out), tokens_(jstokens::tokenize(text)), index_(text),
+        client_file_(is_client_file(path)) {}
 
   void run() {
     for (size_t i = 0; i < tokens_.size(); ++i) {
@@ -104,6 +127,8 @@ class Reader {
     if (!ecosystems::env::is_variable_name(name)) return;
     model::EnvVar v;
     v.source = std::string(is_client_name(name) ? ecosystems::env::kSourceClientBundle : source);
+    const bool client = is_client_name(name) || (source == ecosystems::env::kSourceImportMetaEnv && client_file_);
+    if (client) v.exposure = std::string(ecosystems::env::kExposureClient);
     v.names.push_back(std::move(name));
     v.case_sensitive = true;
     v.value_kind = "string";
@@ -233,6 +258,7 @@ class Reader {
   std::vector<model::EnvVar>& out_;
   std::vector<jstokens::Token> tokens_;
   ecosystems::env::SpanIndex index_;
+  bool client_file_;
 };
 
 }  // namespace
@@ -248,12 +274,85 @@ void find_reads(std::string_view text, const std::string& path, std::vector<mode
 
 NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir,
                              const ecosystems::env::ManifestDirs* manifests) {
+  if (dir == ".") dir = {};
   NodeEnvScan out;
-  const auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs, manifests);
+  auto sources = ecosystems::env::own_source_files(files, dir, is_source_name, kOutputDirs, manifests);
+  const auto manifest = files.read_str(fileset::path_in(dir, "package.json"));
+  // The files its scripts start are sources whatever their names.
+  std::vector<std::string> started;
+  if (manifest) {
+    for (const std::string& relative : script_node_entries(*manifest)) {
+      const auto path = ecosystems::env::repository_path(dir, relative);
+      if (path && files.contains(*path) && std::find(sources.begin(), sources.end(), *path) == sources.end()) {
+        started.push_back(*path);
+      }
+    }
+  }
+  for (const std::string& path : started) sources.emplace_back(path);
+  std::vector<std::string> build_names;
+  // Directories whose environment files the package loads besides its own:
+  // into a server process (scripts, compose), through Vite's `envDir`, which
+  // hands the code only the names with its client prefix, or through
+  // `loadEnvConfig`, after which Next.js serves the server's names and
+  // builds the client's into its bundle.
+  std::vector<std::string> loaded;
+  std::vector<std::string> loaded_by_vite;
+  std::vector<std::string> loaded_by_next;
+  auto load = [&](std::string_view base, std::string_view relative, std::vector<std::string>& into) {
+    const auto target = ecosystems::env::repository_path(base, relative);
+    if (!target) return;
+    const auto [parent, name] = fileset::split_dir_name(*target);
+    std::string loaded_dir(name.starts_with(".env") ? parent : std::string_view(*target));
+    if (loaded_dir != dir) into.push_back(std::move(loaded_dir));
+  };
   ecosystems::env::read_within_budget(
       files, dir, sources,
-      [&](const std::string& path, const std::string& text) { find_reads(text, path, out.reads); }, out.diagnostics);
+      [&](const std::string& path, const std::string& text) {
+        find_reads(text, path, out.reads);
+        const auto [parent, name] = fileset::split_dir_name(path);
+        if (is_config_of(name, "nuxt")) nuxt_runtime_config(text, path, out.reads);
+        if (is_config_of(name, "next")) {
+          auto keys = next_build_env_keys(text);
+          build_names.insert(build_names.end(), keys.begin(), keys.end());
+        }
+        for (const EnvDirLiteral& literal : env_dir_literals(text)) {
+          load(parent, literal.path, literal.vite ? loaded_by_vite : loaded_by_next);
+        }
+      },
+      out.diagnostics);
+  if (!build_names.empty()) {
+    // The configuration's own reads (`env: { X: process.env.X }`) stay.
+    std::erase_if(out.reads, [&](const model::EnvVar& v) {
+      const std::string_view name = fileset::split_dir_name(v.origin_path).name;
+      return !is_config_of(name, "next") &&
+             std::find(build_names.begin(), build_names.end(), v.names.front()) != build_names.end();
+    });
+  }
+  if (manifest) {
+    for (const std::string& relative : script_env_files(*manifest)) load(dir, relative, loaded);
+  }
+  for (std::string& other : ecosystems::env::compose_env_dirs(files, dir)) loaded.push_back(std::move(other));
   auto examples = ecosystems::env::example_file_vars(files, dir);
+  // A shared file serves browser bundles and servers alike: a process that
+  // loads it takes the server's names, Vite the client's, and each the
+  // names its code reads.
+  enum class Takes { server, client, both };
+  auto take_shared = [&](const std::vector<std::string>& dirs, Takes takes) {
+    for (const std::string& other : dirs) {
+      for (model::EnvVar& v : ecosystems::env::example_file_vars(files, other)) {
+        const bool read = std::any_of(out.reads.begin(), out.reads.end(),
+                                      [&](const model::EnvVar& r) { return r.names == v.names; });
+        const bool client = is_client_name(v.names.front());
+        if (read || takes == Takes::both || client == (takes == Takes::client)) examples.push_back(std::move(v));
+      }
+    }
+  };
+  take_shared(loaded, Takes::server);
+  take_shared(loaded_by_vite, Takes::client);
+  take_shared(loaded_by_next, Takes::both);
+  for (model::EnvVar& v : examples) {
+    if (is_client_name(v.names.front())) v.exposure = std::string(ecosystems::env::kExposureClient);
+  }
   out.reads.insert(out.reads.end(), std::make_move_iterator(examples.begin()), std::make_move_iterator(examples.end()));
   return out;
 }

@@ -18,9 +18,16 @@ struct NodeEnvScan {
 };
 
 /// Name prefixes whose variables the frameworks build into client code
-/// (Vite, Next.js, SvelteKit and Astro, Nuxt); a read of such a variable
-/// has the source "client-bundle".
-inline constexpr std::string_view kClientPrefixes[] = {"VITE_", "NEXT_PUBLIC_", "PUBLIC_", "NUXT_PUBLIC_"};
+/// (Vite, Next.js, SvelteKit and Astro, Nuxt, Expo, Create React App); a
+/// read of such a variable has the source "client-bundle" and every such
+/// variable the exposure "client".
+inline constexpr std::string_view kClientPrefixes[] = {"VITE_",        "NEXT_PUBLIC_", "PUBLIC_",
+                                                       "NUXT_PUBLIC_", "EXPO_PUBLIC_", "REACT_APP_"};
+
+/// Whether a source file's `import.meta.env` reads end up in a browser
+/// bundle: any file but those that run on the server only (`*.server.*`,
+/// below a `server` or `api` directory, Astro components, configuration).
+bool is_client_file(std::string_view path);
 
 /// Variables one source text reads: `process.env.X`, `process.env["X"]`,
 /// `import.meta.env.X` (Vite's built-in `MODE`, `DEV`, `PROD`, `SSR` and

@@ -1,66 +1,239 @@
 #include "ecosystems/python/env/python_env.h"
 
 #include <algorithm>
+#include <cctype>
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "ecosystems/env/example_files.h"
 #include "ecosystems/env/sources.h"
 #include "ecosystems/python/env/call_reads.h"
 #include "ecosystems/python/env/literals.h"
+#include "ecosystems/python/env/module_imports.h"
 #include "ecosystems/python/env/settings_classes.h"
+#include "fileset/paths.h"
 #include "lib/pysyntax/parser.h"
 
 namespace tessan::ecosystems::python::env {
 
 namespace {
 
+using PathSet = std::set<std::string, std::less<>>;
+
+/// Names of the modules and packages where applications keep their settings.
+constexpr std::array<std::string_view, 4> kSettingsNames = {"settings", "config", "conf", "env"};
+/// How far names travel through chains of imports (`local` from `prod`
+/// from `base`): enough for split settings, bounded for hostile ones.
+constexpr int kImportRounds = 4;
+
 bool mentions(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
 /// Every read form needs one of these words in its module (its import).
 bool may_read(std::string_view text) {
-  return mentions(text, "environ") || mentions(text, "getenv") || mentions(text, "decouple");
+  return mentions(text, "environ") || mentions(text, "getenv") || mentions(text, "decouple") ||
+         mentions(text, "starlette") || mentions(text, "dj_database_url");
 }
+
+bool is_settings_name(std::string_view name) {
+  return std::find(kSettingsNames.begin(), kSettingsNames.end(), name) != kSettingsNames.end();
+}
+
+/// Whether a module is `settings.py`, `config.py`, ... or lies below a
+/// directory of such a name (a split settings package), below `dir`.
+bool is_settings_module(std::string_view path, std::string_view dir) {
+  std::string_view rest = dir.empty() ? path : path.substr(dir.size() + 1);
+  while (true) {
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) break;
+    if (is_settings_name(rest.substr(0, slash))) return true;
+    rest.remove_prefix(slash + 1);
+  }
+  return rest.ends_with(".py") && is_settings_name(rest.substr(0, rest.size() - 3));
+}
+
+struct Source {
+  std::string path;
+  std::string text;
+};
+
+/// The modules of the application read in the order that spends the budget
+/// on the ones that decide the variables.
+class OrderedReading {
+ public:
+  OrderedReading(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& modules)
+      : reader_(files, dir), dir_(dir), modules_(modules.begin(), modules.end()) {}
+
+  std::vector<Source> read(const std::vector<std::string_view>& modules, const std::vector<std::string>& first,
+                           std::vector<model::Diagnostic>& diagnostics) {
+    for (const std::string& path : first) take(path);
+    for (std::string_view path : modules) {
+      if (is_settings_module(path, dir_)) take(path);
+    }
+    const size_t leading = sources_.size();
+    std::vector<std::string> packages;
+    for (size_t i = 0; i < leading; ++i) {
+      for (const FromImport& import : from_imports(sources_[i].text)) {
+        if (const auto target = resolve_import(sources_[i].path, import, dir_, modules_)) take(*target);
+      }
+      named_packages(sources_[i].text, packages);
+    }
+    // Then the application's own packages that its settings name (Django's
+    // INSTALLED_APPS): their views and tasks run in the deployment.
+    for (const std::string& package : packages) {
+      const std::string prefix = package + "/";
+      for (auto it = modules_.lower_bound(prefix); it != modules_.end() && it->starts_with(prefix); ++it) take(*it);
+    }
+    for (std::string_view path : modules) take(path);
+    reader_.finish(diagnostics);
+    return std::move(sources_);
+  }
+
+  const PathSet& modules() const { return modules_; }
+
+ private:
+  /// The project packages (`<dir>/<name>/__init__.py` exists) whose names
+  /// start a quoted dotted name in `text`, such as `'orders'` or
+  /// `'orders.apps.OrdersConfig'`, each once, in order of appearance.
+  void named_packages(std::string_view text, std::vector<std::string>& out) const {
+    for (size_t at = text.find_first_of("'\""); at != std::string_view::npos;
+         at = text.find_first_of("'\"", at + 1)) {
+      size_t end = at + 1;
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+      if (end == at + 1 || end >= text.size() || (text[end] != text[at] && text[end] != '.')) continue;
+      std::string package = fileset::path_in(dir_, text.substr(at + 1, end - at - 1));
+      if (modules_.contains(package + "/__init__.py") &&
+          std::find(out.begin(), out.end(), package) == out.end()) {
+        out.push_back(std::move(package));
+      }
+      at = end - 1;
+    }
+  }
+
+  void take(std::string_view path) {
+    if (!modules_.contains(path) || !taken_.emplace(path).second) return;
+    if (auto text = reader_.read(path)) sources_.push_back(Source{std::string(path), std::move(*text)});
+  }
+
+  ecosystems::env::SourceReader reader_;
+  std::string dir_;
+  PathSet modules_;
+  PathSet taken_;
+  std::vector<Source> sources_;
+};
+
+/// The modules whose reads are searched, tied by their imports so that the
+/// names one defines (`env = environ.Env()`, a wrapper function, `import
+/// os` for a star import) are known in the modules that import them.
+class ReadingModules {
+ public:
+  ReadingModules(const std::vector<Source>& sources, std::string_view dir, const PathSet& modules) {
+    std::map<std::string_view, size_t> index;
+    for (size_t i = 0; i < sources.size(); ++i) index.emplace(sources[i].path, i);
+    imports_.resize(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+      for (FromImport& import : from_imports(sources[i].text)) {
+        const auto target = resolve_import(sources[i].path, import, dir, modules);
+        const auto it = target ? index.find(*target) : index.end();
+        if (it != index.end() && it->second != i) imports_[i].emplace_back(std::move(import), it->second);
+      }
+    }
+    active_.assign(sources.size(), false);
+    for (size_t i = 0; i < sources.size(); ++i) active_[i] = may_read(sources[i].text);
+    // A module that imports from a reading module may use what it defines.
+    for (int round = 0; round < kImportRounds; ++round) {
+      bool grew = false;
+      for (size_t i = 0; i < sources.size(); ++i) {
+        if (active_[i]) continue;
+        for (const auto& [import, target] : imports_[i]) {
+          if (active_[target]) {
+            active_[i] = grew = true;
+            break;
+          }
+        }
+      }
+      if (!grew) break;
+    }
+  }
+
+  bool active(size_t i) const { return active_[i]; }
+
+  /// Hands the bindings along the imports until nothing changes (bounded).
+  void propagate(std::map<size_t, ModuleReads>& reads) const {
+    for (int round = 0; round < kImportRounds; ++round) {
+      bool grew = false;
+      for (auto& [i, module] : reads) {
+        for (const auto& [import, target] : imports_[i]) {
+          const auto from = reads.find(target);
+          if (from != reads.end() && module.bindings().absorb(from->second.bindings(), import)) grew = true;
+        }
+      }
+      if (!grew) break;
+    }
+  }
+
+ private:
+  std::vector<std::vector<std::pair<FromImport, size_t>>> imports_;
+  std::vector<bool> active_;
+};
 
 }  // namespace
 
 PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view dir,
-                              const ecosystems::env::ManifestDirs* manifests) {
+                              const ecosystems::env::ManifestDirs* manifests, const std::vector<std::string>& first) {
+  if (dir == ".") dir = {};
   PythonEnvScan out;
-  const auto modules = ecosystems::env::own_source_files(
+  const auto listed = ecosystems::env::own_source_files(
       files, dir, [](std::string_view name) { return name.ends_with(".py"); }, {}, manifests);
+  OrderedReading reading(files, dir, listed);
+  const std::vector<Source> sources = reading.read(listed, first, out.diagnostics);
+  const ReadingModules tied(sources, dir, reading.modules());
+
+  std::map<size_t, pysyntax::Module> trees;
+  std::map<size_t, ModuleReads> reads;
   std::vector<ClassSummary> classes;
   // Modules whose classes matter only when some module of the application
   // names BaseSettings; most applications have none, and then parsing them
   // would be wasted. Bounded by the per-application byte budget.
-  std::vector<std::pair<std::string, std::string>> deferred;
+  std::vector<size_t> deferred;
   bool settings_named = false;
   auto summarize = [&](const pysyntax::Module& module, const std::string& path) {
     auto summaries = summarize_classes(module, path);
     classes.insert(classes.end(), std::make_move_iterator(summaries.begin()), std::make_move_iterator(summaries.end()));
   };
-  ecosystems::env::read_within_budget(
-      files, dir, modules,
-      [&](const std::string& path, const std::string& text) {
-        const bool reads = may_read(text);
-        const bool names_settings = mentions(text, "BaseSettings");
-        const bool has_class = mentions(text, "class");
-        if (!reads && !names_settings) {
-          if (has_class) deferred.emplace_back(path, text);
-          return;
-        }
-        settings_named = settings_named || names_settings;
-        const pysyntax::Module module = pysyntax::parse_module(text);
-        if (reads) find_call_reads(module, path, module_string_constants(module), out.reads);
-        if (has_class) summarize(module, path);
-      },
-      out.diagnostics);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& source = sources[i];
+    const bool names_settings = mentions(source.text, "BaseSettings");
+    const bool has_class = mentions(source.text, "class");
+    if (!tied.active(i) && !names_settings) {
+      if (has_class) deferred.push_back(i);
+      continue;
+    }
+    settings_named = settings_named || names_settings;
+    const pysyntax::Module& module = trees.emplace(i, pysyntax::parse_module(source.text)).first->second;
+    if (tied.active(i)) reads.emplace(i, ModuleReads(module, source.path)).first->second.bind_objects();
+    if (has_class) summarize(module, source.path);
+  }
+  tied.propagate(reads);
+  for (auto& [i, module] : reads) module.bind_objects();
+  for (auto& [i, module] : reads) module.find_wrappers();
+  tied.propagate(reads);
+  // Records in path order, whatever order the modules were read in.
+  std::vector<std::pair<std::string_view, size_t>> by_path;
+  for (const auto& [i, module] : reads) by_path.emplace_back(sources[i].path, i);
+  std::sort(by_path.begin(), by_path.end());
+  for (const auto& [path, i] : by_path) {
+    reads.at(i).find_reads(module_string_constants(trees.at(i)), out.reads);
+  }
   if (settings_named) {
-    for (const auto& [path, text] : deferred) summarize(pysyntax::parse_module(text), path);
+    for (size_t i : deferred) summarize(pysyntax::parse_module(sources[i].text), sources[i].path);
     // Base classes resolve by path order.
     std::stable_sort(classes.begin(), classes.end(),
                      [](const ClassSummary& a, const ClassSummary& b) { return a.path < b.path; });
     settings_vars(classes, out.reads);
   }
-  auto examples = ecosystems::env::example_file_vars(files, dir);
+  auto examples = ecosystems::env::example_file_vars(files, dir, ecosystems::env::compose_env_dirs(files, dir));
   out.reads.insert(out.reads.end(), std::make_move_iterator(examples.begin()), std::make_move_iterator(examples.end()));
   return out;
 }

@@ -2,6 +2,7 @@
 // its own modules and its example environment files.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +18,17 @@ struct PythonEnvScan {
 };
 
 /// Reads the project's own `.py` modules below `dir` ("" or "." for the
-/// root) in path order within the per-application budget, and its example
-/// environment files. `manifests` (sources.h), when given, serves every
-/// project of one scan.
+/// root) within the per-application budget, and its example environment
+/// files. The modules that decide the variables are read first, so that a
+/// large application spends its budget on them: `first` (the modules its
+/// framework resolution named: entrypoint, settings), then modules named
+/// `settings`, `config`, `conf` or `env` or inside a directory of such a
+/// name, then the modules these import, then the modules of the project
+/// packages they name in strings (Django's INSTALLED_APPS), then the rest
+/// in path order.
+/// `manifests` (sources.h), when given, serves every project of one scan.
 PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view dir,
-                              const ecosystems::env::ManifestDirs* manifests = nullptr);
+                              const ecosystems::env::ManifestDirs* manifests = nullptr,
+                              const std::vector<std::string>& first = {});
 
 }  // namespace tessan::ecosystems::python::env

@@ -398,6 +398,13 @@ void settings_vars(const std::vector<ClassSummary>& classes, std::vector<model::
       if (!std::all_of(v.names.begin(), v.names.end(), ecosystems::env::is_variable_name)) continue;
       v.required = !field.has_default;
       v.case_sensitive = settings->case_sensitive.value_or(false);
+      // Matched in any case, a name is set as environments conventionally
+      // spell it: `acme_secret` is ACME_SECRET.
+      if (!v.case_sensitive) {
+        for (std::string& name : v.names) {
+          for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+      }
       v.value_kind = field.value_kind;
       v.has_default = field.has_default;
       v.default_is_computed = field.default_is_computed;

@@ -1,0 +1,166 @@
+#include "ecosystems/python/env/module_imports.h"
+
+#include "fileset/paths.h"
+
+namespace tessan::ecosystems::python::env {
+
+namespace {
+
+bool is_word_char(char c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+class LineScanner {
+ public:
+  explicit LineScanner(std::string_view text) : text_(text) {}
+
+  std::vector<FromImport> run() {
+    std::vector<FromImport> out;
+    for (size_t line = 0; line < text_.size();) {
+      size_t at = line;
+      while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+      pos_ = at;
+      if (keyword("from")) {
+        if (auto import = statement()) out.push_back(std::move(*import));
+      }
+      const size_t next = text_.find('\n', std::max(pos_, at));
+      if (next == std::string_view::npos) break;
+      line = next + 1;
+    }
+    return out;
+  }
+
+ private:
+  void blanks() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == ' ' || c == '\t' || (paren_ && (c == '\n' || c == '\r'))) {
+        ++pos_;
+      } else if (c == '\\' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
+        pos_ += 2;
+      } else if (paren_ && c == '#') {
+        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  bool keyword(std::string_view word) {
+    if (!text_.substr(pos_).starts_with(word)) return false;
+    const size_t end = pos_ + word.size();
+    if (end < text_.size() && is_word_char(text_[end])) return false;
+    pos_ = end;
+    blanks();
+    return true;
+  }
+
+  std::string_view word() {
+    const size_t start = pos_;
+    while (pos_ < text_.size() && is_word_char(text_[pos_])) ++pos_;
+    const std::string_view out = text_.substr(start, pos_ - start);
+    blanks();
+    return out;
+  }
+
+  std::optional<FromImport> statement() {
+    FromImport import;
+    while (pos_ < text_.size() && text_[pos_] == '.') {
+      ++import.level;
+      ++pos_;
+    }
+    blanks();
+    for (std::string_view part = word(); !part.empty(); part = word()) {
+      if (!import.module.empty()) import.module += '.';
+      import.module += part;
+      if (pos_ >= text_.size() || text_[pos_] != '.') break;
+      ++pos_;
+      blanks();
+    }
+    if ((import.level == 0 && import.module.empty()) || import.module == "import") return std::nullopt;
+    if (!keyword("import")) return std::nullopt;
+    if (pos_ < text_.size() && text_[pos_] == '*') {
+      ++pos_;
+      import.star = true;
+      return import;
+    }
+    paren_ = pos_ < text_.size() && text_[pos_] == '(';
+    if (paren_) {
+      ++pos_;
+      blanks();
+    }
+    while (true) {
+      const std::string_view name = word();
+      if (name.empty()) break;
+      std::string_view bound = name;
+      if (keyword("as")) bound = word();
+      if (bound.empty()) break;
+      import.names.emplace_back(name, bound);
+      if (pos_ >= text_.size() || text_[pos_] != ',') break;
+      ++pos_;
+      blanks();
+    }
+    paren_ = false;
+    if (import.names.empty()) return std::nullopt;
+    return import;
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  bool paren_ = false;
+};
+
+std::string dotted_path(std::string_view dotted) {
+  std::string out(dotted);
+  for (char& c : out) {
+    if (c == '.') c = '/';
+  }
+  return out;
+}
+
+std::optional<std::string> module_under(std::string_view base, std::string_view relative,
+                                        const std::set<std::string, std::less<>>& modules) {
+  if (relative.empty()) {
+    std::string init = fileset::path_in(base, "__init__.py");
+    if (modules.contains(init)) return init;
+    return std::nullopt;
+  }
+  for (std::string_view suffix : {".py", "/__init__.py"}) {
+    std::string path = fileset::path_in(base, std::string(relative) + std::string(suffix));
+    if (modules.contains(path)) return path;
+  }
+  return std::nullopt;
+}
+
+std::string_view parent_of(std::string_view dir) {
+  const size_t slash = dir.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : dir.substr(0, slash);
+}
+
+}  // namespace
+
+std::vector<FromImport> from_imports(std::string_view text) { return LineScanner(text).run(); }
+
+std::optional<std::string> resolve_import(std::string_view importer, const FromImport& import, std::string_view root,
+                                          const std::set<std::string, std::less<>>& modules) {
+  if (root == ".") root = {};
+  const std::string relative = dotted_path(import.module);
+  std::string_view dir = parent_of(importer);
+  if (import.level > 0) {
+    for (uint32_t up = 1; up < import.level; ++up) {
+      if (dir.empty()) return std::nullopt;
+      dir = parent_of(dir);
+    }
+    return module_under(dir, relative, modules);
+  }
+  // The nearest directory that holds the first component is the import
+  // root the application runs from; bounded by the importer's depth.
+  while (true) {
+    if (auto found = module_under(dir, relative, modules)) return found;
+    if (dir.size() <= root.size()) return std::nullopt;
+    dir = parent_of(dir);
+  }
+}
+
+}  // namespace tessan::ecosystems::python::env
