@@ -10,6 +10,7 @@
 #include "ecosystems/env/sources.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/node/env/node_env.h"
+#include "ecosystems/plan/plans.h"
 #include "ecosystems/python/discover.h"
 #include "ecosystems/workspace/workspace.h"
 #include "fileset/walk.h"
@@ -116,6 +117,11 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
 
   if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
 
+  // The repository's deploy files decide a plan before anything inferred.
+  std::vector<model::DeployFile> deploy_files;
+  ecosystems::plan::fill_deploy_plans(applications,
+                                      ecosystems::plan::PlanInputs{files, projects, node, workspace, deploy_files});
+
   if (filter) {
     const std::string wanted = filter->empty() ? std::string(".") : *filter;
     if (!has_application_at(applications, wanted)) {
@@ -148,6 +154,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   if (workspace) result.workspaces.push_back(*workspace);
   result.workspace = std::move(workspace);
   result.applications = std::move(applications);
+  result.deploy_files = std::move(deploy_files);
   result.diagnostics = std::move(diagnostics);
   return result;
 }
