@@ -191,6 +191,15 @@ CASES = {
             "builder": "@angular-devkit/build-angular:application", "options": {"outputPath": "dist/shop"}}}}}}),
     }, {".": {"install": "npm install @ .", "build": "npm run build @ .", "output_dir": "dist/shop/browser",
               "serves": "static"}}),
+    "angular-server-rendering": ({
+        "package.json": package(name="shop", scripts={"build": "ng build", "serve:ssr:shop": "node x"},
+                                dependencies={"@angular/core": "^19.0.0", "@angular/ssr": "^19.0.0"}),
+        "angular.json": json.dumps({"defaultProject": "shop", "projects": {"shop": {"architect": {"build": {
+            "builder": "@angular/build:application",
+            "options": {"outputPath": {"base": "out/shop", "browser": ""}, "ssr": {"entry": "src/server.ts"}}}}}}}),
+    }, {".": {"install": "npm install @ .", "build": "npm run build @ .",
+              "start": "node out/shop/server/server.mjs @ .", "output_dir": "out/shop", "serves": "server",
+              "port": 4000}}),
     "create-react-app-start-is-not-production": ({
         "package.json": package(name="cra", scripts={"start": "react-scripts start", "build": "react-scripts build"},
                                 dependencies={"react-scripts": "5.0.1", "react": "^18.0.0"}),

@@ -198,6 +198,13 @@ void refine_angular(const fileset::FileSet& files, const node::RawNodePackage& p
   }
   d.output_dir = browser.empty() ? base : base + "/" + browser;
   d.evidence.push_back(plan_evidence(path, diag::fill("output directory of project `{}`", {name})));
+  // Server-side rendering adds a Node server beside the browser files.
+  const json::Value* ssr = options ? options->find("ssr") : nullptr;
+  if (application_builder && ssr && !ssr->is_null() && !(ssr->is_bool() && !ssr->as_bool())) {
+    d.serves = "server";
+    d.start = "node " + base + "/server/server.mjs";
+    d.port = 4000;
+  }
 }
 
 // First row that the package's technologies name wins: meta-frameworks
@@ -211,6 +218,10 @@ constexpr Row kRows[] = {
     {"remix", "server", "build", "remix-serve ./build/server/index.js", 3000, refine_remix},
     {"astro", "static", "dist", {}, 0, refine_astro},
     {"solidstart", "server", ".output", "node .output/server/index.mjs", 3000},
+    // Their builds depend on the deployment preset: nothing is assumed,
+    // and the bundler's static default below does not apply.
+    {"tanstack-start", "", {}},
+    {"qwik-city", "", {}},
     {"angular", "static", {}, {}, 0, refine_angular},
     {"create-react-app", "static", "build"},
     {"docusaurus", "static", "build"},

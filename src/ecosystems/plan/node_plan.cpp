@@ -58,13 +58,14 @@ EcosystemPlan node_plan(const fileset::FileSet& files, const node::RawNodePackag
     defaults.port_source = "framework-default";
   }
   out.evidence.insert(out.evidence.end(), framework->evidence.begin(), framework->evidence.end());
-  if (framework->output_dir || framework->serves) {
-    out.evidence.push_back(model::Evidence{
-        "deploy-plan", package.manifest_path, std::nullopt,
-        diag::fill("defaults of {} where nothing else decides: output `{}`, {}",
-                   {framework->framework, framework->output_dir.value_or("none"),
-                    framework->serves.value_or("undecided")})});
-  }
+  out.evidence.push_back(model::Evidence{
+      "deploy-plan", package.manifest_path, std::nullopt,
+      framework->output_dir || framework->serves
+          ? diag::fill("defaults of {} where nothing else decides: output `{}`, {}",
+                       {framework->framework, framework->output_dir.value_or("none"),
+                        framework->serves.value_or("undecided")})
+          : diag::fill("{} builds for its deployment target: no output or server is assumed",
+                       {framework->framework})});
   return out;
 }
 
