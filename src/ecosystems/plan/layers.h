@@ -15,6 +15,9 @@ struct EcosystemPlan {
   PlanLayer defaults;
   std::vector<model::Evidence> evidence;
   std::vector<model::Diagnostic> diagnostics;
+  /// Diagnostics about the defaults' start command: they stand only when
+  /// that command is the one chosen.
+  std::vector<model::Diagnostic> start_diagnostics;
 };
 
 }  // namespace tessan::ecosystems::plan

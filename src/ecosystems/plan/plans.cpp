@@ -51,14 +51,26 @@ void plan_for(model::Application& app, const std::vector<model::DeployFile>& dep
     if (!port && layer.plan.port) port = layer.plan.port;
   }
   std::vector<model::Evidence> evidence;
-  if (std::optional<EcosystemPlan> ecosystem = defaults(port)) {
+  std::optional<EcosystemPlan> ecosystem = defaults(port);
+  std::optional<model::Command> default_start;
+  if (ecosystem) {
+    default_start = ecosystem->defaults.plan.start;
     layers.push_back(std::move(ecosystem->scripts));
     layers.push_back(std::move(ecosystem->defaults));
     evidence = std::move(ecosystem->evidence);
-    app.diagnostics.insert(app.diagnostics.end(), ecosystem->diagnostics.begin(), ecosystem->diagnostics.end());
-    diag::sort_and_dedup(app.diagnostics);
   }
   app.deploy = decide_plan(layers, evidence);
+  if (ecosystem) {
+    auto& diagnostics = app.diagnostics;
+    diagnostics.insert(diagnostics.end(), ecosystem->diagnostics.begin(), ecosystem->diagnostics.end());
+    const bool default_started = default_start && app.deploy.start &&
+                                 app.deploy.start->command == default_start->command &&
+                                 app.deploy.start->source == default_start->source;
+    if (default_started) {
+      diagnostics.insert(diagnostics.end(), ecosystem->start_diagnostics.begin(), ecosystem->start_diagnostics.end());
+    }
+    diag::sort_and_dedup(diagnostics);
+  }
   app.evidence.insert(app.evidence.end(), evidence.begin(), evidence.end());
   assembly::sort_and_dedup_evidence(app.evidence);
 }

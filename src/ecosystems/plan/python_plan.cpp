@@ -148,9 +148,14 @@ EcosystemPlan python_plan(const fileset::FileSet& files, const python::Project& 
   if (app.entrypoint) {
     ServeTarget target{*app.entrypoint, module_file(files, *app.entrypoint), names_framework(app, "fastapi")};
     if (auto choice = python_start(target, production_servers(deps), port ? port : kDefaultPort)) {
+      out.evidence.push_back(model::Evidence{
+          "deploy-plan", manifest_path(app, deps), std::nullopt,
+          diag::fill(choice->missing_server ? "`{}` would serve `{}`: no production server is declared"
+                                            : "`{}` serves `{}`: declared for production",
+                     {choice->command.argv->front(), app.entrypoint->as_string})});
       plan.start = std::move(choice->command);
       if (choice->missing_server) {
-        out.diagnostics.push_back(
+        out.start_diagnostics.push_back(
             diag::of("TS309", {app.entrypoint->as_string, *choice->missing_server}, manifest_path(app, deps)));
       }
     }

@@ -4,6 +4,7 @@
 // nothing, and the losers kept as evidence.
 #include <gtest/gtest.h>
 
+#include "diag/diagnostics.h"
 #include "ecosystems/plan/commands.h"
 #include "ecosystems/plan/plans.h"
 #include "ecosystems/plan/precedence.h"
@@ -143,6 +144,26 @@ TEST(PlanPrecedence, WithoutEcosystemDefaultsOnlyDeployFilesSpeak) {
   EXPECT_EQ(app.deploy.start->command, "./server");
   EXPECT_FALSE(app.deploy.install.has_value());
   EXPECT_FALSE(app.deploy.port.has_value());
+}
+
+TEST(PlanPrecedence, AWarningAboutTheDefaultStartStandsOnlyWhenThatStartIsChosen) {
+  const auto codes = [](const std::vector<DeployFile>& files) {
+    model::Application app;
+    app.application_dir = ".";
+    plan_for(app, files, [](std::optional<uint32_t>) {
+      EcosystemPlan defaults;
+      defaults.defaults.plan.start = command_of_words({"gunicorn", "app:app"}, ".", "framework-default");
+      defaults.start_diagnostics.push_back(diag::of("TS309", {"app:app", "gunicorn"}, "requirements.txt"));
+      defaults.diagnostics.push_back(diag::of("TS602", {"x"}));
+      return std::optional<EcosystemPlan>(defaults);
+    });
+    std::vector<std::string> out;
+    for (const auto& d : app.diagnostics) out.push_back(d.code);
+    return out;
+  };
+  EXPECT_EQ(codes({}), (std::vector<std::string>{"TS602", "TS309"}));
+  EXPECT_EQ(codes({file("Procfile", "procfile", ".", {process("web", "gunicorn app:app -w 4")})}),
+            std::vector<std::string>{"TS602"});
 }
 
 TEST(ShellWords, QuotesOnlyWhatAShellWouldChange) {
