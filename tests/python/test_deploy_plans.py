@@ -184,6 +184,25 @@ CASES = {
     }, {".": {"install": "npm install @ .", "build": "npm run build @ .",
               "start": "npx remix-serve ./build/server/index.js @ .", "output_dir": "build", "serves": "server",
               "port": 3000}}),
+    "react-router-framework": ({
+        "package.json": package(name="rr", scripts={"build": "react-router build", "dev": "react-router dev"},
+                                dependencies={"@react-router/node": "^7.0.0", "@react-router/serve": "^7.0.0"},
+                                devDependencies={"@react-router/dev": "^7.0.0"}),
+        "react-router.config.ts": "export default { ssr: true }\n",
+    }, {".": {"install": "npm install @ .", "build": "npm run build @ .", "dev": "npm run dev @ .",
+              "start": "npx react-router-serve ./build/server/index.js @ .", "output_dir": "build",
+              "serves": "server", "port": 3000}}),
+    "gatsby-site": ({
+        "package.json": package(name="blog", scripts={"build": "gatsby build", "develop": "gatsby develop"},
+                                dependencies={"gatsby": "^5.0.0"}),
+        "gatsby-config.js": "module.exports = {}\n",
+    }, {".": {"install": "npm install @ .", "build": "npm run build @ .", "output_dir": "public", "serves": "static"}}),
+    "nitro-server": ({
+        "package.json": package(name="srv", scripts={"build": "nitro build"}, dependencies={"nitropack": "^2.0.0"}),
+        "nitro.config.ts": "export default defineNitroConfig({})\n",
+    }, {".": {"install": "npm install @ .", "build": "npm run build @ .",
+              "start": "node .output/server/index.mjs @ .", "output_dir": ".output", "serves": "server",
+              "port": 3000}}),
     "angular-application-builder": ({
         "package.json": package(name="shop", scripts={"start": "ng serve", "build": "ng build"},
                                 dependencies={"@angular/core": "^19.0.0"}),
