@@ -239,7 +239,8 @@ CASES = {
         "uv.lock": "version = 1\n",
         "main.py": FASTAPI_MAIN,
     }, {".": {"install": "uv sync --locked --no-dev @ .",
-              "start": "fastapi run main.py --host 0.0.0.0 --port ${PORT:-8000} @ .", "serves": "server",
+              "start": "fastapi run main.py --host 0.0.0.0 --port ${PORT:-8000} @ .",
+              "dev": "fastapi dev main.py @ .", "serves": "server",
               "port": 8000}}),
     "fastapi-uvicorn-requirements": ({
         "requirements.txt": "fastapi==0.115.0\nuvicorn[standard]==0.32.0\n",
@@ -247,7 +248,8 @@ CASES = {
         "app/__init__.py": "",
         "app/main.py": FASTAPI_MAIN,
     }, {".": {"install": "pip install -r requirements.txt @ .",
-              "start": "uvicorn app.main:app --host 0.0.0.0 --port ${PORT:-8000} @ .", "serves": "server",
+              "start": "uvicorn app.main:app --host 0.0.0.0 --port ${PORT:-8000} @ .",
+              "dev": "uvicorn app.main:app --reload @ .", "serves": "server",
               "port": 8000}}),
     "fastapi-gunicorn-uv-no-lock": ({
         "backend/pyproject.toml": pyproject("api", "fastapi", "gunicorn", "uvicorn"),
@@ -256,20 +258,21 @@ CASES = {
     }, {"backend": {"install": "uv sync --no-dev @ backend",
                     "start": "gunicorn api.main:app -k uvicorn.workers.UvicornWorker --bind 0.0.0.0:${PORT:-8000}"
                              " @ backend/src",
-                    "serves": "server", "port": 8000}}),
+                    "dev": "uvicorn api.main:app --reload @ backend/src", "serves": "server", "port": 8000}}),
     "flask-instance-poetry": ({
         "pyproject.toml": '[tool.poetry]\nname = "blog"\nversion = "0.1.0"\n\n[tool.poetry.dependencies]\n'
                           'python = "^3.11"\nflask = "^3.0"\ngunicorn = "^23.0"\n',
         "app.py": "from flask import Flask\napp = Flask(__name__)\n",
     }, {".": {"install": "poetry install --only main @ .",
-              "start": "gunicorn app:app --bind 0.0.0.0:${PORT:-8000} @ .", "serves": "server", "port": 8000}}),
+              "start": "gunicorn app:app --bind 0.0.0.0:${PORT:-8000} @ .",
+              "dev": "flask --app app:app run --debug @ .", "serves": "server", "port": 8000}}),
     "flask-factory-pdm-waitress": ({
         "pyproject.toml": pyproject("shop", "flask>=3", "waitress>=3",
                                     extra="\n[tool.pdm]\ndistribution = false\n"),
         "shop/__init__.py": "from flask import Flask\n\ndef create_app(config=None):\n    return Flask(__name__)\n",
     }, {".": {"install": "pdm install --prod @ .",
               "start": "waitress-serve --listen=0.0.0.0:${PORT:-8000} --call shop:create_app @ .",
-              "serves": "server", "port": 8000}}),
+              "dev": "flask --app 'shop:create_app()' run --debug @ .", "serves": "server", "port": 8000}}),
     "django-wsgi-pipenv-static-root": (
         with_files(django_tree("STATIC_URL = 'static/'\nSTATIC_ROOT = BASE_DIR / 'staticfiles'\n"), **{
             "Pipfile": '[packages]\ndjango = "*"\ngunicorn = "*"\n\n[dev-packages]\npytest = "*"\n',
@@ -277,13 +280,13 @@ CASES = {
         {".": {"install": "pipenv install --deploy @ .",
                "build": "python manage.py collectstatic --noinput @ .",
                "start": "gunicorn mysite.wsgi:application --bind 0.0.0.0:${PORT:-8000} @ .",
-               "release": "python manage.py migrate --noinput @ .", "serves": "server", "port": 8000}}),
+               "dev": "python manage.py runserver @ .", "release": "python manage.py migrate --noinput @ .", "serves": "server", "port": 8000}}),
     "django-asgi-uvicorn": (
         with_files(django_tree("ASGI_APPLICATION = 'mysite.asgi.application'\n"),
                    **{"requirements.txt": "Django>=5.1\nuvicorn>=0.30\n"}),
         {".": {"install": "pip install -r requirements.txt @ .",
                "start": "uvicorn mysite.asgi:application --host 0.0.0.0 --port ${PORT:-8000} @ .",
-               "release": "python manage.py migrate --noinput @ .", "serves": "server", "port": 8000}}),
+               "dev": "python manage.py runserver @ .", "release": "python manage.py migrate --noinput @ .", "serves": "server", "port": 8000}}),
     "uv-workspace-member": ({
         "pyproject.toml": '[project]\nname = "root"\nversion = "0"\n\n[tool.uv.workspace]\nmembers = ["services/*"]\n',
         "uv.lock": "version = 1\n",
@@ -291,6 +294,7 @@ CASES = {
         "services/api/main.py": FASTAPI_MAIN,
     }, {"services/api": {"install": "uv sync --locked --no-dev --package api @ .",
                          "start": "hypercorn main:app --bind 0.0.0.0:${PORT:-8000} @ services/api",
+                         "dev": "uvicorn main:app --reload @ services/api",
                          "serves": "server", "port": 8000}}),
 }
 

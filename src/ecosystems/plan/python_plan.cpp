@@ -146,8 +146,11 @@ EcosystemPlan python_plan(const fileset::FileSet& files, const python::Project& 
   plan.port_source = "framework-default";
 
   if (app.entrypoint) {
-    ServeTarget target{*app.entrypoint, module_file(files, *app.entrypoint), names_framework(app, "fastapi")};
-    if (auto choice = python_start(target, production_servers(deps), port ? port : kDefaultPort)) {
+    const ServeTarget target{*app.entrypoint, module_file(files, *app.entrypoint), names_framework(app, "fastapi"),
+                             names_framework(app, "flask")};
+    const std::vector<std::string> servers = production_servers(deps);
+    if (!names_framework(app, "django")) plan.dev = python_dev(target, servers);
+    if (auto choice = python_start(target, servers, port ? port : kDefaultPort)) {
       out.evidence.push_back(model::Evidence{
           "deploy-plan", manifest_path(app, deps), std::nullopt,
           diag::fill(choice->missing_server ? "`{}` would serve `{}`: no production server is declared"
@@ -166,6 +169,7 @@ EcosystemPlan python_plan(const fileset::FileSet& files, const python::Project& 
       const std::string manage_path = fileset::path_in_record_dir(*manage, "manage.py");
       plan.release =
           command_of_words(split_words("python manage.py migrate --noinput"), *manage, "framework-default", manage_path);
+      plan.dev = command_of_words(split_words("python manage.py runserver"), *manage, "framework-default", manage_path);
       const bool static_root =
           std::any_of(project.deploy_targets.begin(), project.deploy_targets.end(),
                       [](const python::DeployTarget& t) { return t.sets_static_root; });

@@ -129,4 +129,24 @@ std::optional<StartChoice> python_start(const ServeTarget& target, const std::ve
   return std::nullopt;
 }
 
+std::optional<model::Command> python_dev(const ServeTarget& target, const std::vector<std::string>& declared) {
+  const model::Entrypoint& entry = target.entrypoint;
+  const std::string app = entry.module + ":" + entry.attribute;
+  const std::string cwd = entry.import_root.empty() ? "." : entry.import_root;
+  std::vector<std::string> words;
+  if (target.is_fastapi && entry.kind == "asgi" && !entry.is_factory && target.module_file &&
+      has(declared, "fastapi-cli")) {
+    words = {"fastapi", "dev", *target.module_file};
+    if (entry.attribute != "app") words.insert(words.end(), {"--app", entry.attribute});
+  } else if (target.is_flask && entry.kind == "wsgi") {
+    words = {"flask", "--app", entry.is_factory ? app + "()" : app, "run", "--debug"};
+  } else if (entry.kind == "asgi") {
+    words = {"uvicorn", app, "--reload"};
+    if (entry.is_factory) words.push_back("--factory");
+  } else {
+    return std::nullopt;
+  }
+  return command_of_words(std::move(words), cwd, "framework-default");
+}
+
 }  // namespace tessan::ecosystems::plan

@@ -19,6 +19,7 @@ struct ServeTarget {
   /// (`app/main.py`), for servers that take a file.
   std::optional<std::string> module_file;
   bool is_fastapi = false;
+  bool is_flask = false;
 };
 
 struct StartChoice {
@@ -34,5 +35,10 @@ struct StartChoice {
 /// Nothing when no server takes the target (a factory only some take).
 std::optional<StartChoice> python_start(const ServeTarget& target, const std::vector<std::string>& declared,
                                         uint32_t port);
+
+/// The development server with reloading for `target`: `fastapi dev` when
+/// the FastAPI command is declared, Flask's own, else uvicorn for ASGI.
+/// Nothing for other WSGI applications (Django's is `manage.py runserver`).
+std::optional<model::Command> python_dev(const ServeTarget& target, const std::vector<std::string>& declared);
 
 }  // namespace tessan::ecosystems::plan

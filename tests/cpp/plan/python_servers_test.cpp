@@ -98,3 +98,25 @@ TEST(PythonStart, FastapiRunNamesAnAttributeOtherThanApp) {
 
 }  // namespace
 }  // namespace tessan::ecosystems::plan
+
+namespace tessan::ecosystems::plan {
+namespace {
+
+TEST(PythonDev, ReloadingServerOfEachKind) {
+  ServeTarget target;
+  target.entrypoint = model::Entrypoint{"asgi", "app.main", "make", true, "src", "inferred", "app.main:make"};
+  target.module_file = "app/main.py";
+  target.is_fastapi = true;
+  // `fastapi dev` takes no factory: uvicorn reloads it.
+  EXPECT_EQ(python_dev(target, {"fastapi-cli"})->command, "uvicorn app.main:make --reload --factory");
+  target.entrypoint.kind = "wsgi";
+  target.is_fastapi = false;
+  target.is_flask = true;
+  EXPECT_EQ(python_dev(target, {})->command, "flask --app 'app.main:make()' run --debug");
+  EXPECT_EQ(python_dev(target, {})->cwd, "src");
+  target.is_flask = false;
+  EXPECT_FALSE(python_dev(target, {"gunicorn"}).has_value());
+}
+
+}  // namespace
+}  // namespace tessan::ecosystems::plan
