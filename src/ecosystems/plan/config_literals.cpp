@@ -10,7 +10,7 @@ using jstokens::Kind;
 using jstokens::Token;
 
 /// How deep the reader follows nesting; deeper brackets are still
-/// matched, but their keys are not recorded.
+/// matched, but no setting is read inside them.
 constexpr size_t kMaxDepth = 64;
 
 std::string_view token_text(std::string_view text, const Token& token) {
@@ -53,6 +53,9 @@ ConfigSetting config_setting(std::string_view text, const std::vector<std::strin
   // Named frames count from the outside; the path matches when the named
   // frames are exactly its keys but the last.
   auto at_path = [&](std::string_view key) {
+    // No configuration nests this deep; the bound keeps each key's check
+    // short however deep a hostile text nests.
+    if (frames.size() > kMaxDepth) return false;
     size_t depth = 0;
     for (const Frame& frame : frames) {
       if (!frame.key) continue;

@@ -81,6 +81,10 @@ TEST(ConfigSetting, DeepNestingAndLongInputStayBounded) {
   for (int i = 0; i < 50000; ++i) wide += " a" + std::to_string(i) + ": [1, {b: 'c'}],";
   wide += " build: { outDir: 'far' } }";
   EXPECT_EQ(config_setting(wide, kOutDir).literal, "far");
+  // Many keys deep inside many brackets: each key is checked in bounded time.
+  std::string keys(60000, '[');
+  for (int i = 0; i < 60000; ++i) keys += "{outDir: 'x'},";
+  EXPECT_FALSE(config_setting(keys, kOutDir).present());
 }
 
 TEST(ConfigSetting, LiteralsStartingWithAPrefix) {
