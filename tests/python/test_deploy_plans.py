@@ -184,6 +184,12 @@ CASES = {
     }, {".": {"install": "npm install @ .", "build": "npm run build @ .",
               "start": "npx remix-serve ./build/server/index.js @ .", "output_dir": "build", "serves": "server",
               "port": 3000}}),
+    "nuxt-generate": ({
+        "package.json": package(name="site", scripts={"build": "nuxt generate", "start": "nuxt preview"},
+                                dependencies={"nuxt": "^3.15.0"}),
+        "nuxt.config.ts": "export default defineNuxtConfig({ ssr: true })\n",
+    }, {".": {"install": "npm install @ .", "build": "npm run build @ .", "output_dir": ".output/public",
+              "serves": "static"}}),
     "react-router-framework": ({
         "package.json": package(name="rr", scripts={"build": "react-router build", "dev": "react-router dev"},
                                 dependencies={"@react-router/node": "^7.0.0", "@react-router/serve": "^7.0.0"},

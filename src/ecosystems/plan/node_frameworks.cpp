@@ -130,6 +130,19 @@ void refine_sveltekit(const fileset::FileSet& files, const node::RawNodePackage&
   }
 }
 
+/// A build by `nuxt generate` pre-renders every page: static files under
+/// `.output/public`, no server.
+void refine_nuxt(const fileset::FileSet&, const node::RawNodePackage& package, FrameworkDefaults& d) {
+  const auto build = package.scripts.find("build");
+  if (build == package.scripts.end()) return;
+  const std::string_view script = build->second;
+  if (script.find("nuxt generate") == std::string_view::npos && script.find("nuxi generate") == std::string_view::npos) {
+    return;
+  }
+  d.serves = "static";
+  d.output_dir = ".output/public";
+}
+
 void refine_remix(const fileset::FileSet& files, const node::RawNodePackage& package, FrameworkDefaults& d) {
   // The classic compiler writes `build/index.js`; the Vite plugin a
   // server and a client directory.
@@ -212,7 +225,7 @@ void refine_angular(const fileset::FileSet& files, const node::RawNodePackage& p
 // page last.
 constexpr Row kRows[] = {
     {"nextjs", "server", ".next", "next start", 3000, refine_next},
-    {"nuxt", "server", ".output", "node .output/server/index.mjs", 3000},
+    {"nuxt", "server", ".output", "node .output/server/index.mjs", 3000, refine_nuxt},
     {"sveltekit", "server", "build", {}, 0, refine_sveltekit},
     {"react-router", "server", "build", "react-router-serve ./build/server/index.js", 3000},
     {"remix", "server", "build", "remix-serve ./build/server/index.js", 3000, refine_remix},
