@@ -80,6 +80,8 @@ def build_parser():
                         help="print the JSON document (JSON Lines for several repositories)")
     output.add_argument("--format", choices=("auto", "report", "json"), default="auto",
                         help="auto (default): the report on a terminal, JSON otherwise")
+    output.add_argument("--plan", action="store_true",
+                        help="print only each application's deploy plan (install, build, start, output, port)")
     output.add_argument("--color", choices=("auto", "always", "never"), default="auto",
                         help="colour the report: auto (default) on a terminal unless NO_COLOR is set")
 
@@ -182,7 +184,9 @@ def run_scan(args, stdout, stderr, stdin, environ):
             result = source.run(paths[0])
         except batch.RepositoryError as error:
             raise UsageError(str(error)) from None
-        if as_json:
+        if args.plan:
+            stdout.write(report.render_plans(result.document(), color=color, title=title_of(paths[0], args.git)))
+        elif as_json:
             stdout.write(result.to_json() + "\n")
         else:
             stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
@@ -196,13 +200,15 @@ def run_scan(args, stdout, stderr, stdin, environ):
     for path, result in batch.run_many(source, paths, jobs=jobs, progress=progress):
         if result.has_errors():
             status = EXIT_ERRORS
-        if as_json:
+        if as_json and not args.plan:
             stdout.write(result.json_line(path) + "\n")
         else:
             if not first:
                 stdout.write("\n")
             if result.error is not None:
                 stdout.write(report.render_failure(path, result.error, color=color))
+            elif args.plan:
+                stdout.write(report.render_plans(result.document(), color=color, title=title_of(path, args.git)))
             else:
                 stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
                                            title=title_of(path, args.git)))

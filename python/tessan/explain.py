@@ -46,6 +46,10 @@ DESCRIPTIONS = {
              "deployment would not install it. Declare it in pyproject.toml or requirements.txt.",
     "TS308": "Lock files or declarations of several Node package managers were found. Keep one lock "
              "file, or set the packageManager field of package.json.",
+    "TS309": "The application declares no production server for its entrypoint (uvicorn, gunicorn, "
+             "hypercorn, granian, daphne, waitress, uwsgi or fastapi[standard]), so the plan's start "
+             "command names a conventional one that a production install would not bring. Add the "
+             "server named to the main dependencies.",
     "TS400": "A uv workspace member directory holds no pyproject.toml. Add one, or remove the "
              "directory from [tool.uv.workspace] members.",
     "TS401": "A workspace member declares its own [tool.uv.workspace]; uv does not nest workspaces. "

@@ -147,10 +147,62 @@ def env_vars(app):
     return clean(", ".join(items))
 
 
+PLAN_COMMANDS = ("install", "build", "start", "dev", "release")
+
+
+def plan_lines(app):
+    """(label, value, source) for each part of the application's deploy plan
+    that is set: its commands (with the directory they run in when that is
+    not the application's), then output, how it serves, and port."""
+    plan = app.get("deploy") or {}
+    home = app["application_dir"]
+    lines = []
+    for part in PLAN_COMMANDS:
+        command = plan.get(part)
+        if not command:
+            continue
+        text = command["command"]
+        if command.get("cwd", ".") != home:
+            text += f"  (in {command['cwd']})"
+        source = command["source"] + (f" {command['source_path']}" if command.get("source_path") else "")
+        lines.append((part, clean(text), clean(source)))
+    if plan.get("output_dir"):
+        lines.append(("output", clean(plan["output_dir"]), ""))
+    if plan.get("serves"):
+        lines.append(("serves", clean(plan["serves"]), ""))
+    if plan.get("port") is not None:
+        lines.append(("port", str(plan["port"]), clean(plan.get("port_source") or "")))
+    return lines
+
+
+def render_plan(w, app, indent=2):
+    """The deploy plan of one application, each part with its source dim."""
+    for label, value, source in plan_lines(app):
+        w.field(label, value + (w.style(f"  {source}", "dim") if source else ""), indent=indent)
+
+
+def render_plans(doc, *, color=False, title=None):
+    """Only the deploy plans of a document: one block per application, its
+    directory first, ready to copy into a deployment form."""
+    w = Writer(color, 10_000)
+    w.line(w.style(clean(title if title is not None else doc.get("root", ".")), "bold"))
+    for app in doc.get("applications", []):
+        w.line()
+        w.line(w.style(clean(app["application_dir"]), "bold", "cyan") +
+               (f"  {clean(app['name'])}" if app.get("name") else ""))
+        w.field("directory", clean(app["application_dir"]))
+        render_plan(w, app)
+    if not doc.get("applications"):
+        w.line()
+        w.line("no applications found")
+    return w.text()
+
+
 def render_application(w, app):
     title = app["application_dir"]
     name = app.get("name")
     w.line(w.style(clean(title), "bold", "cyan") + (f"  {clean(name)}" if name else ""))
+    render_plan(w, app)
     for role, text in technologies(app):
         w.field(role, text)
     if app.get("entrypoint"):

@@ -11,6 +11,7 @@
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/node/env/node_env.h"
 #include "ecosystems/python/analyze_project.h"
+#include "ecosystems/plan/plans.h"
 #include "ecosystems/python/discover.h"
 #include "ecosystems/workspace/workspace.h"
 #include "fileset/walk.h"
@@ -121,6 +122,11 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   std::vector<model::Workspace> workspaces = ecosystems::workspace::all_workspaces(workspace, node, options.node);
   for (model::Workspace& each : workspaces) each.virtual_root = !has_application_at(applications, each.path);
 
+  // The repository's deploy files decide a plan before anything inferred.
+  std::vector<model::DeployFile> deploy_files;
+  ecosystems::plan::fill_deploy_plans(applications,
+                                      ecosystems::plan::PlanInputs{files, projects, node, workspace, deploy_files});
+
   if (filter) {
     const std::string wanted = filter->empty() ? std::string(".") : *filter;
     if (!has_application_at(applications, wanted)) {
@@ -153,6 +159,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   result.workspaces = std::move(workspaces);
   result.workspace = std::move(workspace);
   result.applications = std::move(applications);
+  result.deploy_files = std::move(deploy_files);
   result.diagnostics = std::move(diagnostics);
   return result;
 }

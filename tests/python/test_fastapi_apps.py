@@ -183,7 +183,7 @@ def test_entrypoint_option_goes_to_the_selected_project_only():
     assert app.entrypoint.source == "hint"
 
 
-PYPROJECT = '[project]\nname = "x"\ndependencies = ["fastapi"]\n'
+PYPROJECT = '[project]\nname = "x"\ndependencies = ["fastapi[standard]"]\n'
 
 
 @pytest.mark.parametrize(

@@ -257,7 +257,7 @@ def test_four_applications_side_by_side(tmp_path):
     Express API, each in its own directory."""
     (tmp_path / "backend" / "app").mkdir(parents=True)
     (tmp_path / "backend" / "pyproject.toml").write_text(
-        '[project]\nname = "backend"\nversion = "0.1.0"\ndependencies = ["fastapi>=0.115"]\n')
+        '[project]\nname = "backend"\nversion = "0.1.0"\ndependencies = ["fastapi[standard]>=0.115"]\n')
     (tmp_path / "backend" / "app" / "__init__.py").write_text("")
     (tmp_path / "backend" / "app" / "main.py").write_text("from fastapi import FastAPI\n\napp = FastAPI()\n")
     for source, target in (("angular-app", "frontend"), ("docusaurus-site", "docs"), ("express-api", "api")):

@@ -18,6 +18,9 @@ struct DeployTarget {
   std::vector<model::Evidence> evidence;
   std::vector<model::Diagnostic> diagnostics;
   std::optional<model::Entrypoint> entrypoint;
+  /// Django: the settings module binds `STATIC_ROOT`, so that
+  /// `collectstatic` has somewhere to write.
+  bool sets_static_root = false;
 };
 
 struct Project {

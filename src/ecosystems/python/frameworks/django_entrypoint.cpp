@@ -172,6 +172,7 @@ class Resolver {
     for (const auto& path : paths) {
       auto analysis = read_module(files_, path, no_class(), result_.diagnostics);
       if (!analysis) continue;
+      sets_static_root_ = sets_static_root_ || analysis->bound_names.contains("STATIC_ROOT");
       analyses.push_back(std::move(*analysis));
       read_paths.push_back(path);
     }
@@ -191,6 +192,9 @@ class Resolver {
     const std::string top = settings->substr(0, settings->find('.'));
     return from_dotted(root, top + ".wsgi.application", "default WSGI_APPLICATION", named->path, "wsgi");
   }
+
+ /// Whether a settings module read binds STATIC_ROOT.
+  bool sets_static_root() const { return sets_static_root_; }
 
  private:
   std::string own_dir() const { return context_.dir.empty() ? std::string(".") : context_.dir; }
@@ -258,6 +262,7 @@ class Resolver {
   const Context& context_;
   const fileset::FileSet& files_;
   DetectorResult& result_;
+  bool sets_static_root_ = false;
 };
 
 }  // namespace
@@ -290,6 +295,7 @@ void add_deploy_target(const Context& context, DetectorResult& result) {
   if (!found) found = resolver.from_settings();
   if (!found) return;
   add_app_target(kFramework, "high", std::move(*found), result);
+  if (!result.deploy_targets.empty()) result.deploy_targets.back().sets_static_root = resolver.sets_static_root();
 }
 
 }  // namespace tessan::ecosystems::python::frameworks::django

@@ -1,0 +1,97 @@
+#include "ecosystems/plan/plans.h"
+
+#include <algorithm>
+
+#include "diag/diagnostics.h"
+#include "ecosystems/assembly/applications.h"
+#include "ecosystems/plan/node_plan.h"
+#include "ecosystems/plan/python_plan.h"
+
+namespace tessan::ecosystems::plan {
+
+namespace {
+
+bool has_python(const model::Application& app) {
+  return std::any_of(app.dependencies.begin(), app.dependencies.end(),
+                     [](const model::DependencySet& d) { return d.ecosystem == "python"; });
+}
+
+const python::Project* project_at(const std::vector<python::Project>& projects, std::string_view dir) {
+  for (const python::Project& project : projects) {
+    if (project.dir == dir) return &project;
+  }
+  return nullptr;
+}
+
+const node::RawNodePackage* package_at(const node::RawNodeDiscovery& node, std::string_view dir) {
+  for (const node::RawNodePackage& package : node.packages) {
+    if (package.dir == dir) return &package;
+  }
+  return nullptr;
+}
+
+/// The workspace that lists `dir` as a member other than its own root.
+const node::RawNodeWorkspace* workspace_of(const node::RawNodeDiscovery& node, std::string_view dir) {
+  for (const node::RawNodeWorkspace& workspace : node.workspaces) {
+    if (workspace.dir == dir) continue;
+    if (std::find(workspace.members.begin(), workspace.members.end(), dir) != workspace.members.end()) {
+      return &workspace;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void plan_for(model::Application& app, const std::vector<model::DeployFile>& deploy_files,
+              const std::function<std::optional<EcosystemPlan>(std::optional<uint32_t>)>& defaults) {
+  std::vector<PlanLayer> layers = deploy_file_layers(deploy_files, app.application_dir);
+  std::optional<uint32_t> port;
+  for (const PlanLayer& layer : layers) {
+    if (!port && layer.plan.port) port = layer.plan.port;
+  }
+  std::vector<model::Evidence> evidence;
+  std::optional<EcosystemPlan> ecosystem = defaults(port);
+  std::optional<model::Command> default_start;
+  if (ecosystem) {
+    default_start = ecosystem->defaults.plan.start;
+    layers.push_back(std::move(ecosystem->scripts));
+    layers.push_back(std::move(ecosystem->defaults));
+    evidence = std::move(ecosystem->evidence);
+  }
+  app.deploy = decide_plan(layers, evidence);
+  if (ecosystem) {
+    auto& diagnostics = app.diagnostics;
+    diagnostics.insert(diagnostics.end(), ecosystem->diagnostics.begin(), ecosystem->diagnostics.end());
+    const bool default_started = default_start && app.deploy.start &&
+                                 app.deploy.start->command == default_start->command &&
+                                 app.deploy.start->source == default_start->source;
+    if (default_started) {
+      diagnostics.insert(diagnostics.end(), ecosystem->start_diagnostics.begin(), ecosystem->start_diagnostics.end());
+    }
+    diag::sort_and_dedup(diagnostics);
+  }
+  app.evidence.insert(app.evidence.end(), evidence.begin(), evidence.end());
+  assembly::sort_and_dedup_evidence(app.evidence);
+}
+
+void fill_deploy_plans(std::vector<model::Application>& applications, const PlanInputs& inputs) {
+  for (model::Application& app : applications) {
+    plan_for(app, inputs.deploy_files, [&](std::optional<uint32_t> port) -> std::optional<EcosystemPlan> {
+      if (has_python(app)) {
+        if (const python::Project* project = project_at(inputs.projects, app.application_dir)) {
+          return python_plan(inputs.files, *project, app, inputs.workspace, port.value_or(0));
+        }
+      }
+      if (const node::RawNodePackage* package = package_at(inputs.node, app.application_dir)) {
+        return node_plan(inputs.files, *package, workspace_of(inputs.node, package->dir), app);
+      }
+      for (const OtherDefaults& other : inputs.other_defaults) {
+        if (auto plan = other(app, port)) return plan;
+      }
+      return std::nullopt;
+    });
+  }
+}
+
+}  // namespace tessan::ecosystems::plan

@@ -1,0 +1,43 @@
+// Deploy plans for the assembled applications: each application's deploy
+// files, its package's scripts and its ecosystem's defaults, decided by the
+// one precedence rule (precedence.h).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ecosystems/node/discovery.h"
+#include "ecosystems/plan/layers.h"
+#include "ecosystems/python/project.h"
+#include "fileset/file_set.h"
+#include "model/records.h"
+
+namespace tessan::ecosystems::plan {
+
+/// The defaults of an application of a stack other than Python and Node,
+/// given the port its deploy files decided (if any); nothing when the
+/// application is not of that stack.
+using OtherDefaults = std::function<std::optional<EcosystemPlan>(const model::Application&, std::optional<uint32_t>)>;
+
+struct PlanInputs {
+  const fileset::FileSet& files;
+  const std::vector<python::Project>& projects;
+  const node::RawNodeDiscovery& node;
+  const std::optional<model::Workspace>& workspace;
+  const std::vector<model::DeployFile>& deploy_files;
+  /// Defaults of the other stacks, asked in order for an application that
+  /// is neither a Python project nor a Node package.
+  std::vector<OtherDefaults> other_defaults = {};
+};
+
+/// The plan of `app` from its layers (deploy files, then its package's
+/// scripts, then `defaults` built for the port the deploy files decided),
+/// with the evidence and diagnostics of its making added to `app`.
+void plan_for(model::Application& app, const std::vector<model::DeployFile>& deploy_files,
+              const std::function<std::optional<EcosystemPlan>(std::optional<uint32_t>)>& defaults);
+
+/// Fills `deploy` of every application.
+void fill_deploy_plans(std::vector<model::Application>& applications, const PlanInputs& inputs);
+
+}  // namespace tessan::ecosystems::plan
