@@ -180,6 +180,10 @@ void notice_left_out(const RawNodePackage& package, const std::set<std::string_v
 
 }  // namespace
 
+bool leads_with_framework(const RawNodePackage& package) {
+  return std::any_of(package.signals.begin(), package.signals.end(), leads);
+}
+
 bool makes_application(const RawNodePackage& package) {
   return std::any_of(package.signals.begin(), package.signals.end(), leads) || stands_alone(package);
 }

@@ -16,6 +16,9 @@ namespace tessan::ecosystems::assembly {
 /// leads, a standalone Vite setup or a fallback.
 bool makes_application(const node::RawNodePackage& package);
 
+/// Whether a framework of its own leads the package.
+bool leads_with_framework(const node::RawNodePackage& package);
+
 void merge_node_applications(std::vector<model::Application>& applications,
                              const node::RawNodeDiscovery& node_discovery,
                              std::vector<model::Diagnostic>* notes = nullptr);
