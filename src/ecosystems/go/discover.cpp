@@ -63,9 +63,10 @@ bool starts_dir(std::string_view path, std::string_view dir) {
 
 /// Node package directories inside the module and every directory between
 /// them and the module, relative to the module.
-std::set<std::string, std::less<>> asset_dirs(const fileset::FileSet& files, std::string_view module_dir) {
+std::set<std::string, std::less<>> asset_dirs(const std::vector<std::string>& package_dirs,
+                                              std::string_view module_dir) {
   std::set<std::string, std::less<>> out;
-  for (const std::string& package_dir : files.dirs_with("package.json")) {
+  for (const std::string& package_dir : package_dirs) {
     if (!starts_dir(package_dir, module_dir)) continue;
     std::string_view rel = relative_to(module_dir, package_dir);
     while (!rel.empty()) {
@@ -76,11 +77,13 @@ std::set<std::string, std::less<>> asset_dirs(const fileset::FileSet& files, std
   return out;
 }
 
-/// Whether `path` belongs to a module nested inside `module_dir`.
-bool inside_other_module(std::string_view path, std::string_view module_dir, const std::vector<std::string>& dirs) {
-  for (const std::string& other : dirs) {
-    if (other == module_dir || !starts_dir(other, module_dir)) continue;
-    if (starts_dir(path, other)) return true;
+/// Whether `path` belongs to a module nested inside `module_dir`: whether a
+/// directory between the two holds a go.mod. Each ancestor is looked up
+/// once, so the cost is the path's depth, whatever the number of modules.
+bool inside_other_module(std::string_view path, std::string_view module_dir,
+                         const std::set<std::string_view>& module_dirs) {
+  for (std::string_view dir = parent_dir(path); dir.size() > module_dir.size(); dir = parent_dir(dir)) {
+    if (module_dirs.contains(dir)) return true;
   }
   return false;
 }
@@ -89,17 +92,18 @@ struct MainPackages {
   std::set<std::string> dirs;           ///< relative to the module, "" for its own
   std::set<std::string> listening_dirs;
   std::vector<std::string> embeds;      ///< repository paths
+  std::vector<model::Evidence> evidence;
 };
 
 MainPackages read_sources(const fileset::FileSet& files, std::string_view module_dir,
-                          const std::vector<std::string>& dirs) {
+                          const std::set<std::string_view>& module_dirs, const std::vector<std::string>& package_dirs) {
   MainPackages out;
-  const auto assets = asset_dirs(files, module_dir);
+  const auto assets = asset_dirs(package_dirs, module_dir);
   size_t read = 0;
   for (std::string_view path : files.under(module_dir)) {
     if (!path.ends_with(".go") || path.ends_with("_test.go")) continue;
     const std::string_view relative = relative_to(module_dir, path);
-    if (!worth_reading(relative, assets) || inside_other_module(path, module_dir, dirs)) continue;
+    if (!worth_reading(relative, assets) || inside_other_module(path, module_dir, module_dirs)) continue;
     if (++read > kMaxSourcesRead) break;
     const auto text = files.read_str(path);
     if (!text) continue;
@@ -107,11 +111,15 @@ MainPackages read_sources(const fileset::FileSet& files, std::string_view module
     const std::string dir(parent_dir(relative));
     if (facts.package == "main") {
       out.dirs.insert(dir);
-      if (facts.listens) out.listening_dirs.insert(dir);
+      if (facts.listens) {
+        out.listening_dirs.insert(dir);
+        out.evidence.push_back(stacks::marker(std::string(path), "package main starts an HTTP server"));
+      }
     }
     for (const std::string& embed : facts.embeds) {
       const std::string_view file_dir = parent_dir(path);
       out.embeds.push_back(file_dir.empty() ? embed : std::string(file_dir) + "/" + embed);
+      out.evidence.push_back(stacks::marker(std::string(path), "embeds " + embed));
     }
   }
   return out;
@@ -140,6 +148,9 @@ void add_requirements(RawStackProject& project, const GoMod& mod) {
 }  // namespace
 
 std::vector<RawStackProject> discover(const fileset::FileSet& files, const std::vector<std::string>& dirs) {
+  if (dirs.empty()) return {};
+  const std::vector<std::string> package_dirs = files.dirs_with("package.json");
+  const std::set<std::string_view> module_dirs(dirs.begin(), dirs.end());
   return stacks::read_each(files, dirs, {"go.mod", "go", "Go", "go", "go-modules"},
                            [&](stacks::RawStackProject& project, const std::string& text, const std::string& dir) {
     const GoMod mod = read_go_mod(text);
@@ -150,12 +161,13 @@ std::vector<RawStackProject> discover(const fileset::FileSet& files, const std::
     if (mod.go) project.runtimes.push_back({"go", project.manifest.path, *mod.go});
     if (mod.toolchain) project.runtimes.push_back({"go-toolchain", project.manifest.path, *mod.toolchain});
     add_requirements(project, mod);
-    const MainPackages mains = read_sources(files, dir, dirs);
+    const MainPackages mains = read_sources(files, dir, module_dirs, package_dirs);
     // A module without a main package is a library, whatever it requires.
     if (mains.dirs.empty()) return false;
     project.serves_without_framework = !mains.listening_dirs.empty();
     project.build_target = build_target(mains);
     project.asset_paths = mains.embeds;
+    project.evidence.insert(project.evidence.end(), mains.evidence.begin(), mains.evidence.end());
     return true;
   });
 }
