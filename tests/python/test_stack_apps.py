@@ -243,6 +243,33 @@ def test_asset_pipeline_merges_only_when_the_server_serves_its_build():
     assert [d for d, _ in summary(analyze(dict(embedding, **nextjs)))] == [".", "web"]
 
 
+SAME_DIRECTORY_PIPELINES = {
+    "rails with vite_ruby": {
+        "Gemfile": 'gem "rails", "~> 7.1"\ngem "vite_rails"\n', "config.ru": "run Rails.application\n",
+        "package.json": '{"devDependencies": {"vite": "^5.0", "vite-plugin-ruby": "^5.0"}}',
+        "vite.config.ts": "import RubyPlugin from 'vite-plugin-ruby'\nexport default { plugins: [RubyPlugin()] }\n",
+        "app/frontend/entrypoints/application.js": "console.log('hi')\n",
+    },
+    "laravel with inertia and react": {
+        "composer.json": '{"require": {"laravel/framework": "^11", "inertiajs/inertia-laravel": "^1"}}',
+        "artisan": "",
+        "package.json": '{"scripts": {"build": "vite build"}, "devDependencies": {"@inertiajs/react": "^1", '
+                        '"react": "^18", "laravel-vite-plugin": "^1", "vite": "^5"}}',
+        "vite.config.js": "import laravel from 'laravel-vite-plugin'\n",
+        "resources/js/app.jsx": "import { createInertiaApp } from '@inertiajs/react'\n",
+    },
+}
+
+
+@pytest.mark.parametrize("case", sorted(SAME_DIRECTORY_PIPELINES))
+def test_asset_pipeline_in_the_servers_directory_is_supporting(case):
+    [app] = analyze(SAME_DIRECTORY_PIPELINES[case]).applications
+    primaries = [t.name for t in app.technologies if t.role == "primary"]
+    assert primaries == [case.split()[0]]
+    assert {"vite", "javascript"} <= {t.name for t in app.technologies}
+    assert [s.ecosystem for s in app.dependencies] == ["node", "php" if "laravel" in case else "ruby"]
+
+
 def test_laravel_skeleton_is_one_application_with_its_vite_pipeline():
     result = tessan.scan(str(REPOS / "laravel"))
     [app] = result.applications
