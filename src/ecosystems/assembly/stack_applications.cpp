@@ -45,7 +45,9 @@ model::Application stack_application(const stacks::RawStackProject& project) {
   }
   app.runtimes = project.runtimes;
   app.deploy = stack_deploy_plan(project);
-  for (const Technology& t : app.technologies) app.evidence.insert(app.evidence.end(), t.evidence.begin(), t.evidence.end());
+  for (const Technology& t : app.technologies) {
+    app.evidence.insert(app.evidence.end(), t.evidence.begin(), t.evidence.end());
+  }
   sort_and_dedup_evidence(app.evidence);
   app.diagnostics.push_back(diag::of("TS108", {project.stack}, project.dir));
   note_primaries(app);

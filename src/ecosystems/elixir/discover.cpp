@@ -57,7 +57,9 @@ std::vector<stacks::RawStackProject> discover(const fileset::FileSet& files, con
         if (auto app = atom_after(line, "app:")) project.name = *app;
       }
       if (line.starts_with("elixir:")) {
-        if (auto q = stacks::quoted_at(line)) project.runtimes.push_back({"elixir", project.manifest.path, std::string(q->text)});
+        if (auto q = stacks::quoted_at(line)) {
+          project.runtimes.push_back({"elixir", project.manifest.path, std::string(q->text)});
+        }
       }
       read_deps(project, line);
     }

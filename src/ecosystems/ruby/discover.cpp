@@ -15,13 +15,16 @@ constexpr stacks::FrameworkRow kFrameworks[] = {
     {"hanami", "hanami"},
 };
 
-bool development_only(const Gem& gem) { return gem.group != "default" && gem.group.find("production") == std::string::npos; }
+bool development_only(const Gem& gem) {
+  return gem.group != "default" && gem.group.find("production") == std::string::npos;
+}
 
 void read_pin(const fileset::FileSet& files, stacks::RawStackProject& project, const std::string& dir) {
   const std::string path = stacks::join_path(dir, ".ruby-version");
   const auto text = files.read_str(path);
   if (!text) return;
-  std::string_view value = stacks::trim(stacks::lines_of(*text).empty() ? "" : stacks::lines_of(*text).front());
+  const auto lines = stacks::lines_of(*text);
+  std::string_view value = lines.empty() ? std::string_view() : stacks::trim(lines.front());
   if (value.starts_with("ruby-")) value.remove_prefix(5);
   if (!value.empty()) project.runtimes.push_back({"ruby", path, std::string(value)});
 }

@@ -62,7 +62,9 @@ Gemfile read_gemfile(std::string_view text) {
     for (size_t i = 1; i < strings.size(); ++i) {
       // Only version strings: a later `require: "x"` or `github: "a/b"` is no requirement.
       const std::string_view s = strings[i];
-      if (s.empty() || s.find_first_of("0123456789") == std::string_view::npos || s.find('/') != std::string_view::npos) continue;
+      const bool version = !s.empty() && s.find_first_of("0123456789") != std::string_view::npos &&
+                           s.find('/') == std::string_view::npos;
+      if (!version) continue;
       if (!gem.requirement.empty()) gem.requirement += ", ";
       gem.requirement += s;
     }

@@ -3,6 +3,7 @@
 // assembly turns into an application.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,10 +65,6 @@ model::Evidence declared_evidence(const std::string& manifest_path, std::string_
 /// projects (`vendor`, `target`, `_build`, `deps`, `obj`, ...).
 bool in_tool_output(std::string_view dir);
 
-}  // namespace tessan::ecosystems::stacks
-
-namespace tessan::ecosystems::stacks {
-
 /// Adds the framework, or the evidence to the framework of that name.
 void add_framework(RawStackProject& project, std::string_view name, model::Evidence evidence);
 
@@ -77,10 +74,6 @@ void add_declared(RawStackProject& project, std::string name, std::string specif
 /// A project record with the fields every stack fills the same way.
 RawStackProject new_project(std::string_view file_set_dir, std::string_view manifest_name, std::string language,
                             std::string stack, std::string ecosystem, std::string package_manager);
-
-}  // namespace tessan::ecosystems::stacks
-
-namespace tessan::ecosystems::stacks {
 
 /// One row of a stack's framework table: the package that names it.
 struct FrameworkRow {
@@ -93,7 +86,9 @@ struct FrameworkRow {
 template <size_t N>
 void match_frameworks(RawStackProject& project, const FrameworkRow (&rows)[N], std::string_view package) {
   for (const FrameworkRow& row : rows) {
-    if (row.package == package) add_framework(project, row.framework, declared_evidence(project.manifest.path, package));
+    if (row.package == package) {
+      add_framework(project, row.framework, declared_evidence(project.manifest.path, package));
+    }
   }
 }
 
