@@ -156,6 +156,11 @@ RULES = {
          "'org.springframework.boot:spring-boot-starter-webflux'\n}\n"},
         [(".", [("java", "supporting"), ("spring-boot", "primary")])],
     ),
+    "gradle map notation quarkus": (
+        {"build.gradle": "dependencies {\n  implementation group: 'io.quarkus', name: 'quarkus-rest', "
+         "version: '3.8.1'\n}\n"},
+        [(".", [("java", "supporting"), ("quarkus", "primary")])],
+    ),
     "dotnet console project": (
         {"tool.csproj": '<Project Sdk="Microsoft.NET.Sdk"><PropertyGroup><OutputType>Exe</OutputType>'
          "</PropertyGroup></Project>"},

@@ -91,6 +91,22 @@ void read_coordinates(JvmBuild& build, std::string_view text) {
   build.dependencies.push_back(std::move(dep));
 }
 
+/// The quoted value after `key` on the line (`name: 'x'` gives "x").
+std::string value_after(std::string_view line, std::string_view key) {
+  const size_t at = line.find(key);
+  if (at == std::string_view::npos) return {};
+  const auto q = stacks::quoted_at(line, at + key.size());
+  return q ? std::string(q->text) : std::string();
+}
+
+/// `implementation group: 'g', name: 'a', version: 'v'`, Groovy's map
+/// notation of a dependency.
+void read_map_notation(JvmBuild& build, std::string_view line) {
+  std::string coordinates = value_after(line, "group:") + ":" + value_after(line, "name:");
+  if (std::string version = value_after(line, "version:"); !version.empty()) coordinates += ":" + version;
+  read_coordinates(build, coordinates);
+}
+
 }  // namespace
 
 JvmBuild read_gradle(std::string_view text) {
@@ -114,6 +130,10 @@ JvmBuild read_gradle(std::string_view text) {
     const stacks::Words words = stacks::split_first_word(line);
     if (words.first.starts_with("id") || line.starts_with("apply plugin")) {
       for (std::string_view q : stacks::quoted_strings(line)) build.plugins.emplace_back(q);
+      continue;
+    }
+    if (line.find("group:") != std::string_view::npos && line.find("name:") != std::string_view::npos) {
+      read_map_notation(build, line);
       continue;
     }
     for (std::string_view q : stacks::quoted_strings(line)) read_coordinates(build, q);
