@@ -104,6 +104,11 @@ RULES = {
         {"vendor/acme/pkg/composer.json": '{"require": {"laravel/framework": "^11"}}'},
         [],
     ),
+    "composer package extending a framework": (
+        {"composer.json": '{"type": "library", "require": {"laravel/framework": "^11"}}'},
+        [],
+    ),
+    "rails engine gem": ({"Gemfile": 'source "https://rubygems.org"\ngemspec\ngem "rails"\n'}, []),
     "symfony": (
         {"composer.json": '{"require": {"symfony/framework-bundle": "7.1.*"}}'},
         [(".", [("php", "supporting"), ("symfony", "primary")])],

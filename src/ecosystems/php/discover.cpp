@@ -40,7 +40,13 @@ std::vector<stacks::RawStackProject> discover(const fileset::FileSet& files, con
     read_requirements(project, parsed.value, "require");
     read_requirements(project, parsed.value, "require-dev");
     const std::string artisan = stacks::join_path(dir, "artisan");
-    if (files.contains(artisan)) stacks::add_framework(project, "laravel", stacks::marker(artisan, "artisan"));
+    const bool has_artisan = files.contains(artisan);
+    if (has_artisan) stacks::add_framework(project, "laravel", stacks::marker(artisan, "artisan"));
+    // A package that says it is a library or a plugin (any type but
+    // "project") extends the framework it requires; an application either
+    // says "project" or, often, nothing at all.
+    const json::Value* type = parsed.value.find("type");
+    if (type && type->is_string() && type->text() != "project" && !has_artisan) project.frameworks.clear();
     return true;
   });
 }

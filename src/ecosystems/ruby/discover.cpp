@@ -51,10 +51,14 @@ std::vector<stacks::RawStackProject> discover(const fileset::FileSet& files, con
       }
     }
     const std::string rackup = stacks::join_path(dir, "config.ru");
-    if (files.contains(rackup)) {
+    const bool rack = files.contains(rackup);
+    if (rack) {
       project.serves_without_framework = true;
       project.evidence.push_back(stacks::marker(rackup, "config.ru"));
     }
+    // A gem's own Gemfile (a Rails engine, a Sinatra extension) names the
+    // framework it extends; without a Rack entry point it serves nothing.
+    if (gemfile.gemspec && !rack) project.frameworks.clear();
     return true;
   });
 }

@@ -53,6 +53,10 @@ Gemfile read_gemfile(std::string_view text) {
       if (auto q = stacks::quoted_at(words.rest)) gemfile.ruby = std::string(q->text);
       continue;
     }
+    if (words.first == "gemspec") {
+      gemfile.gemspec = true;
+      continue;
+    }
     if (words.first != "gem") continue;
     const auto strings = stacks::quoted_strings(words.rest);
     // `gem "name", ...`: a name computed by code is not read.

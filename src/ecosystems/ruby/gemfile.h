@@ -19,6 +19,8 @@ struct Gem {
 struct Gemfile {
   std::optional<std::string> ruby;
   std::vector<Gem> gems;
+  /// A `gemspec` line: the Gemfile serves a gem's own development.
+  bool gemspec = false;
 };
 
 Gemfile read_gemfile(std::string_view text);
