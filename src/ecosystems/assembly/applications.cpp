@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "diag/diagnostics.h"
-#include "ecosystems/assembly/env_merge.h"
 #include "ecosystems/assembly/asset_pipeline.h"
+#include "ecosystems/assembly/env_merge.h"
 #include "ecosystems/assembly/node_merge.h"
 #include "ecosystems/assembly/stack_applications.h"
 #include "lib/text/sorted_runs.h"
@@ -90,6 +90,27 @@ std::vector<Application> python_applications(const std::vector<python::Project>&
   return apps;
 }
 
+/// Directories whose Node package leads with a framework of its own: they
+/// keep the application it makes, while a package that only builds assets
+/// joins the server of its directory.
+std::set<std::string, std::less<>> framework_package_dirs(const node::RawNodeDiscovery& node_discovery) {
+  std::set<std::string, std::less<>> dirs;
+  for (const node::RawNodePackage& package : node_discovery.packages) {
+    if (leads_with_framework(package)) dirs.insert(package.dir);
+  }
+  return dirs;
+}
+
+std::vector<AssetHost> asset_hosts(const std::vector<stacks::RawStackProject>& stack_projects) {
+  std::vector<AssetHost> hosts;
+  for (const stacks::RawStackProject& project : stack_projects) {
+    if (!project.asset_paths.empty() && is_stack_application(project)) {
+      hosts.push_back({project.dir, project.asset_paths});
+    }
+  }
+  return hosts;
+}
+
 }  // namespace
 
 std::vector<Application> applications(const std::vector<python::Project>& projects,
@@ -97,20 +118,8 @@ std::vector<Application> applications(const std::vector<python::Project>& projec
                                       std::vector<model::Diagnostic>* notes,
                                       const std::vector<stacks::RawStackProject>& stack_projects) {
   std::vector<Application> apps = python_applications(projects);
-  // A directory whose Node package leads with a framework of its own keeps
-  // the application it makes; one that only builds assets joins its host.
-  std::set<std::string, std::less<>> claimed;
-  for (const node::RawNodePackage& package : node_discovery.packages) {
-    if (leads_with_framework(package)) claimed.insert(package.dir);
-  }
-  add_stack_applications(apps, stack_projects, claimed);
-  std::vector<AssetHost> hosts;
-  for (const stacks::RawStackProject& project : stack_projects) {
-    if (!project.asset_paths.empty() && is_stack_application(project)) {
-      hosts.push_back({project.dir, project.asset_paths});
-    }
-  }
-  const auto routed = route_asset_pipelines(node_discovery, hosts);
+  add_stack_applications(apps, stack_projects, framework_package_dirs(node_discovery));
+  const auto routed = route_asset_pipelines(node_discovery, asset_hosts(stack_projects));
   // A package in test code that makes no application is no one's concern:
   // it gets no notice either, unless the caller pointed at it.
   std::vector<model::Diagnostic> package_notes;
