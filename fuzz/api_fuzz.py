@@ -68,7 +68,7 @@ def load_seeds():
     """The fixture repositories as {path: bytes} trees, small files only."""
     trees = []
     for base in sorted(p for p in FIXTURES.glob("*/*") if p.is_dir()) + sorted(
-            p for p in (FIXTURES / "node" / "repos").glob("*") if p.is_dir()):
+            p for kind in ("node", "stacks") for p in (FIXTURES / kind / "repos").glob("*") if p.is_dir()):
         tree = {}
         for path in sorted(base.rglob("*")):
             if path.is_file() and not path.is_symlink() and path.stat().st_size <= MAX_SEED_BYTES:
@@ -117,7 +117,9 @@ def mutate_tree(rng, tree, donors):
             tree.pop(path, None)
         elif choice < 0.85:
             name = rng.choice([".gitignore", "pyproject.toml", "package.json", "requirements.txt",
-                               "pnpm-workspace.yaml", ".python-version", ".nvmrc", "main.py", "app/main.py"])
+                               "pnpm-workspace.yaml", ".python-version", ".nvmrc", "main.py", "app/main.py",
+                               "go.mod", "main.go", "Cargo.toml", "pom.xml", "app.csproj", "Gemfile",
+                               "composer.json", "build.gradle.kts", "mix.exs", "pubspec.yaml", "hugo.toml"])
             tree[name] = mutate_bytes(rng, rng.choice(donors), donors)
         else:
             tree[path + rng.choice(["~", ".bak", "/inner.py"])] = b"import fastapi\n"

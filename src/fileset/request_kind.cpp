@@ -7,18 +7,27 @@ namespace tessan::fileset {
 namespace {
 
 bool is_manifest(std::string_view path, std::string_view name) {
-  static constexpr std::array<std::string_view, 6> kManifests = {
-      "pyproject.toml", "package.json", "Pipfile", "setup.py", "setup.cfg", "pnpm-workspace.yaml"};
+  static constexpr std::array<std::string_view, 15> kManifests = {
+      "pyproject.toml", "package.json", "Pipfile",    "setup.py",     "setup.cfg",
+      "pnpm-workspace.yaml", "go.mod",   "composer.json", "Gemfile",  "pom.xml",
+      "build.gradle",   "build.gradle.kts", "Cargo.toml", "mix.exs",  "pubspec.yaml"};
   for (std::string_view m : kManifests) {
     if (name == m) return true;
   }
+  if (name.ends_with(".csproj")) return true;
   if (name.starts_with("requirements") && name.ends_with(".txt")) return true;
   // Files of a nested requirements/ directory (a top-level one does not count).
   return path.find("/requirements/") != std::string_view::npos && name.size() > 3 && name.ends_with(".txt");
 }
 
 bool is_runtime_metadata(std::string_view name) {
-  return name == ".python-version" || name == ".nvmrc" || name == ".node-version" || name == ".tool-versions";
+  static constexpr std::array<std::string_view, 8> kPins = {
+      ".python-version", ".nvmrc", ".node-version", ".tool-versions", ".ruby-version", "rust-toolchain.toml",
+      "rust-toolchain", "global.json"};
+  for (std::string_view pin : kPins) {
+    if (name == pin) return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ecosystems/python/analyze_project.h"
 #include "ecosystems/plan/plans.h"
 #include "ecosystems/python/discover.h"
+#include "ecosystems/stacks/discover.h"
 #include "ecosystems/workspace/workspace.h"
 #include "fileset/walk.h"
 #include "lib/text/utf8.h"
@@ -114,9 +115,15 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
     package.env_diagnostics = std::move(env.diagnostics);
   }
 
+  // The other stacks have no name among the ecosystems a caller selects:
+  // a selection narrows the scan to what it names, so they are read only
+  // when both named ecosystems are on, as they are by default.
+  ecosystems::stacks::StackDiscovery stacks;
+  if (options.python && options.node) stacks = ecosystems::stacks::discover(files);
+
   const ecosystems::assembly::PointedAt pointed{scan_origin, filter};
   std::vector<model::Application> applications =
-      ecosystems::assembly::applications(projects, node, pointed, &diagnostics);
+      ecosystems::assembly::applications(projects, node, pointed, &diagnostics, stacks.projects);
 
   if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
   std::vector<model::Workspace> workspaces = ecosystems::workspace::all_workspaces(workspace, node, options.node);
@@ -148,7 +155,8 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   diag::sort_and_dedup(diagnostics);
 
   if (applications.empty()) {
-    diagnostics.push_back(diag::of(!projects.empty() || !node.packages.empty() ? "TS102" : "TS100", {}));
+    const bool any_project = !projects.empty() || !node.packages.empty() || stacks.manifests_found;
+    diagnostics.push_back(diag::of(any_project ? "TS102" : "TS100", {}));
     diag::sort_and_dedup(diagnostics);
   }
 

@@ -1,12 +1,15 @@
 #include "ecosystems/assembly/applications.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 #include <tuple>
 
 #include "diag/diagnostics.h"
+#include "ecosystems/assembly/asset_pipeline.h"
 #include "ecosystems/assembly/env_merge.h"
 #include "ecosystems/assembly/node_merge.h"
+#include "ecosystems/assembly/stack_applications.h"
 #include "lib/text/sorted_runs.h"
 
 namespace tessan::ecosystems::assembly {
@@ -87,16 +90,40 @@ std::vector<Application> python_applications(const std::vector<python::Project>&
   return apps;
 }
 
+/// Directories whose Node package leads with a framework of its own: they
+/// keep the application it makes, while a package that only builds assets
+/// joins the server of its directory.
+std::set<std::string, std::less<>> framework_package_dirs(const node::RawNodeDiscovery& node_discovery) {
+  std::set<std::string, std::less<>> dirs;
+  for (const node::RawNodePackage& package : node_discovery.packages) {
+    if (leads_with_framework(package)) dirs.insert(package.dir);
+  }
+  return dirs;
+}
+
+std::vector<AssetHost> asset_hosts(const std::vector<stacks::RawStackProject>& stack_projects) {
+  std::vector<AssetHost> hosts;
+  for (const stacks::RawStackProject& project : stack_projects) {
+    if (!project.asset_paths.empty() && is_stack_application(project)) {
+      hosts.push_back({project.dir, project.asset_paths});
+    }
+  }
+  return hosts;
+}
+
 }  // namespace
 
 std::vector<Application> applications(const std::vector<python::Project>& projects,
                                       const node::RawNodeDiscovery& node_discovery, const PointedAt& pointed,
-                                      std::vector<model::Diagnostic>* notes) {
+                                      std::vector<model::Diagnostic>* notes,
+                                      const std::vector<stacks::RawStackProject>& stack_projects) {
   std::vector<Application> apps = python_applications(projects);
+  add_stack_applications(apps, stack_projects, framework_package_dirs(node_discovery));
+  const auto routed = route_asset_pipelines(node_discovery, asset_hosts(stack_projects));
   // A package in test code that makes no application is no one's concern:
   // it gets no notice either, unless the caller pointed at it.
   std::vector<model::Diagnostic> package_notes;
-  merge_node_applications(apps, node_discovery, notes ? &package_notes : nullptr);
+  merge_node_applications(apps, routed ? *routed : node_discovery, notes ? &package_notes : nullptr);
   for (auto& note : package_notes)
     if (!note.path || !in_test_code(*note.path, pointed)) notes->push_back(std::move(note));
   for (Application& app : apps) app.env_vars = merge_env_vars(std::move(app.env_vars));

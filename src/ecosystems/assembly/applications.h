@@ -7,17 +7,21 @@
 #include "ecosystems/assembly/test_code.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/python/project.h"
+#include "ecosystems/stacks/raw_project.h"
 #include "model/records.h"
 
 namespace tessan::ecosystems::assembly {
 
 /// The applications, in directory order. A project in test code is one only
 /// when `pointed` points into it. Notices about Node packages that make no
-/// application go to `notes`, when given.
+/// application go to `notes`, when given. The projects of other stacks come
+/// after Python's and before Node's, so that a Node package in their
+/// directory, or one building the assets they serve, merges into them.
 std::vector<model::Application> applications(const std::vector<python::Project>& projects,
                                              const node::RawNodeDiscovery& node_discovery,
                                              const PointedAt& pointed = {},
-                                             std::vector<model::Diagnostic>* notes = nullptr);
+                                             std::vector<model::Diagnostic>* notes = nullptr,
+                                             const std::vector<stacks::RawStackProject>& stack_projects = {});
 
 /// Whether any technology of `app` has the primary role: what makes it an
 /// application at all.

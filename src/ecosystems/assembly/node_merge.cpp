@@ -201,6 +201,10 @@ void notice_not_deployed(const RawNodePackage& package, std::vector<model::Diagn
 
 }  // namespace
 
+bool leads_with_framework(const RawNodePackage& package) {
+  return std::any_of(package.signals.begin(), package.signals.end(), leads);
+}
+
 bool makes_application(const RawNodePackage& package) {
   return package.not_deployed.empty() && looks_deployable(package);
 }

@@ -23,6 +23,9 @@ bool makes_application(const node::RawNodePackage& package);
 /// application: not when the path between them passes through test code.
 bool may_join_from_below(std::string_view package_dir, std::string_view application_dir);
 
+/// Whether a framework of its own leads the package.
+bool leads_with_framework(const node::RawNodePackage& package);
+
 void merge_node_applications(std::vector<model::Application>& applications,
                              const node::RawNodeDiscovery& node_discovery,
                              std::vector<model::Diagnostic>* notes = nullptr);
