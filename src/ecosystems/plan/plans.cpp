@@ -77,6 +77,9 @@ void plan_for(model::Application& app, const std::vector<model::DeployFile>& dep
 
 void fill_deploy_plans(std::vector<model::Application>& applications, const PlanInputs& inputs) {
   for (model::Application& app : applications) {
+    // Applications of the other stacks arrive with their tool's defaults
+    // already in `deploy`; they rank below the deploy files like any other.
+    const model::DeployPlan stack_defaults = app.deploy;
     plan_for(app, inputs.deploy_files, [&](std::optional<uint32_t> port) -> std::optional<EcosystemPlan> {
       if (has_python(app)) {
         if (const python::Project* project = project_at(inputs.projects, app.application_dir)) {
@@ -88,6 +91,11 @@ void fill_deploy_plans(std::vector<model::Application>& applications, const Plan
       }
       for (const OtherDefaults& other : inputs.other_defaults) {
         if (auto plan = other(app, port)) return plan;
+      }
+      if (stack_defaults.install || stack_defaults.build || stack_defaults.start) {
+        EcosystemPlan plan;
+        plan.defaults.plan = stack_defaults;
+        return plan;
       }
       return std::nullopt;
     });
