@@ -7,6 +7,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/applications.h"
 #include "ecosystems/assembly/node_merge.h"
+#include "ecosystems/deploy/deploy_files.h"
 #include "ecosystems/env/sources.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/node/env/node_env.h"
@@ -91,9 +92,15 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   // Both ecosystems' variable searches ask one index which directories are
   // projects of their own.
   const ecosystems::env::ManifestDirs manifests(files);
+  // Deploy files name start targets, so they are read before the Python
+  // resolvers run, and tied to project directories rather than to
+  // applications, which do not exist yet.
+  ecosystems::deploy::Findings deploy = ecosystems::deploy::read_deploy_files(files);
+  diagnostics.insert(diagnostics.end(), deploy.diagnostics.begin(), deploy.diagnostics.end());
   std::vector<ecosystems::python::Project> projects;
   if (options.python) {
-    projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint, *pins, &manifests);
+    projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint, *pins, &manifests,
+                                            deploy.targets);
   }
   // Variables are searched only in packages that reach an application: one
   // of their own, or the Python project of their directory. Reading every
@@ -113,6 +120,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   const ecosystems::assembly::PointedAt pointed{scan_origin, filter};
   std::vector<model::Application> applications =
       ecosystems::assembly::applications(projects, node, pointed, &diagnostics);
+  ecosystems::deploy::apply_to_applications(deploy, applications);
 
   if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
 
@@ -148,6 +156,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   if (workspace) result.workspaces.push_back(*workspace);
   result.workspace = std::move(workspace);
   result.applications = std::move(applications);
+  result.deploy_files = std::move(deploy.files);
   result.diagnostics = std::move(diagnostics);
   return result;
 }

@@ -34,6 +34,9 @@ inline constexpr std::string_view kSourceSvelteKit = "sveltekit-env";
 /// up in the browser bundle, so it must not be a secret.
 inline constexpr std::string_view kSourceClientBundle = "client-bundle";
 inline constexpr std::string_view kSourceExample = "env-example";  ///< only an example file lists it
+/// A deploy file expects it from whoever deploys (`ARG X`, `${X}`, a compose
+/// `environment` key without a value); its value is never kept.
+inline constexpr std::string_view kSourceDeployFile = "deploy-file";
 inline constexpr std::string_view kExampleSuffix = "+env-example";
 
 // `confidence`: "high" for literal reads and settings fields, "medium" for
