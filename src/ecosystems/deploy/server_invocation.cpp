@@ -164,7 +164,7 @@ std::optional<ServerInvocation> python_server(const ServerRow& row, const Words&
 std::optional<ServerInvocation> cli_server(std::string_view program, const Words& words, size_t first) {
   if (program == "fastapi") {
     if (first >= words.size() || (words[first] != "run" && words[first] != "dev")) return std::nullopt;
-    ServerInvocation out{"fastapi", "", true, false, "asgi", std::nullopt};
+    ServerInvocation out{"fastapi", "", true, false, "asgi", std::nullopt, std::nullopt};
     for (size_t i = first + 1; i < words.size(); ++i) {
       const std::string& word = words[i];
       if (word == "--app") {
@@ -183,7 +183,7 @@ std::optional<ServerInvocation> cli_server(std::string_view program, const Words
     return out;
   }
   if (program == "flask") {
-    ServerInvocation out{"flask", "", false, false, "wsgi", std::nullopt};
+    ServerInvocation out{"flask", "", false, false, "wsgi", std::nullopt, std::nullopt};
     bool runs = false;
     for (size_t i = first; i < words.size(); ++i) {
       const std::string& word = words[i];
@@ -205,7 +205,7 @@ std::optional<ServerInvocation> node_script(const Words& words, size_t first) {
       continue;
     }
     for (std::string_view ext : {".js", ".mjs", ".cjs"}) {
-      if (word.ends_with(ext)) return ServerInvocation{"node", std::string(word), true, false, "", std::nullopt};
+      if (word.ends_with(ext)) return ServerInvocation{"node", std::string(word), true, false, "", std::nullopt, std::nullopt};
     }
     return std::nullopt;
   }
@@ -280,8 +280,17 @@ bool is_object_reference(std::string_view text) {
 }
 
 std::optional<ServerInvocation> recognise_server(const std::vector<std::vector<std::string>>& commands) {
+  std::optional<std::string> cd;
   for (const Words& words : commands) {
-    if (auto found = recognise(words, 0, 0)) return found;
+    // `cd backend && gunicorn ...`: later commands start there.
+    if (words.size() == 2 && words[0] == "cd") {
+      cd = cd && !words[1].starts_with('/') ? *cd + "/" + words[1] : words[1];
+      continue;
+    }
+    if (auto found = recognise(words, 0, 0)) {
+      found->cd = cd;
+      return found;
+    }
   }
   return std::nullopt;
 }

@@ -22,6 +22,8 @@ struct ServerInvocation {
   std::string kind;  ///< "asgi", "wsgi", or empty when the server serves both
   /// `--chdir`, `--app-dir`, `--pythonpath` as written, when given.
   std::optional<std::string> import_dir;
+  /// The directory an earlier `cd DIR` of the same command moved to.
+  std::optional<std::string> cd;
 };
 
 /// The first server among the simple commands of a process.

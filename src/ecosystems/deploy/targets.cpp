@@ -79,6 +79,7 @@ std::optional<Resolved> through_image(const ServerInvocation& server, const Read
   const ImagePaths paths(image, process.context, files);
   std::string cwd = image.final_stage().workdir;
   if (process.working_dir) cwd = container_path(cwd, *process.working_dir);
+  if (server.cd) cwd = container_path(cwd, *server.cd);
   const std::string import_dir = server.import_dir ? container_path(cwd, *server.import_dir) : cwd;
   if (server.target_is_file) {
     const auto file = paths.file(container_path(cwd, server.target));
@@ -102,8 +103,11 @@ std::optional<Resolved> through_image(const ServerInvocation& server, const Read
   return std::nullopt;
 }
 
-std::optional<Resolved> in_repository(const ServerInvocation& server, std::string_view base,
+std::optional<Resolved> in_repository(const ServerInvocation& server, std::string_view run_dir,
                                       const fileset::FileSet& files) {
+  std::optional<std::string> moved = server.cd ? repository_path(run_dir, *server.cd) : std::string(run_dir);
+  if (!moved) return std::nullopt;
+  const std::string_view base = *moved;
   std::optional<std::string> root = server.import_dir ? repository_path(base, *server.import_dir) : std::string(base);
   if (!root) return std::nullopt;
   if (server.target_is_file) {
