@@ -282,6 +282,10 @@ def test_compose_ties_each_built_service_to_its_application(tmp_path):
     assert deploy_vars["DATABASE_URL"] == (True, False, "docker-compose.yml")
     assert deploy_vars["SECRET_KEY"] == (False, False, "docker-compose.yml")
     assert "LOG_LEVEL" not in deploy_vars and "POSTGRES_PASSWORD" not in deploy_vars
+    # Each application is given what its own services expect: not the
+    # backend's secrets, nor the database image's user.
+    frontend_vars = [v["names"] for v in apps["frontend"]["env_vars"] if v["source"] == "deploy-file"]
+    assert frontend_vars == [] and "POSTGRES_USER" not in deploy_vars
     assert [v["source"] for v in apps["frontend"]["env_vars"] if v["names"] == ["VITE_API_URL"]] == ["env-example"]
     assert_loop_matches_scan(tmp_path)
 

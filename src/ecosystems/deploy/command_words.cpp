@@ -18,8 +18,8 @@ bool is_assignment(std::string_view word) {
   return true;
 }
 
-/// Splits into words; `operators` receives true when a shell operator or
-/// expansion stands outside quotes. Returns nothing for an open quote.
+/// The words of each simple command, whether a shell operator or expansion
+/// stands outside single quotes, and whether a quote is left open.
 struct Scan {
   std::vector<std::vector<std::string>> commands{{}};
   bool needs_shell = false;
@@ -125,7 +125,10 @@ bool needs_quotes(std::string_view word) {
 std::optional<std::vector<std::string>> argv_of(std::string_view text) {
   Scan s = scan(text);
   if (s.needs_shell || s.open_quote || s.commands.size() != 1) return std::nullopt;
-  if (is_assignment(s.commands.front().front())) return std::nullopt;
+  // `NAME=value cmd` sets a variable; a quoted `'NAME=value'` is a word.
+  std::string_view first = text.substr(text.find_first_not_of(" \t"));
+  first = first.substr(0, first.find_first_of(" \t"));
+  if (is_assignment(first)) return std::nullopt;
   return std::move(s.commands.front());
 }
 

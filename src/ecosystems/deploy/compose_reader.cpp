@@ -1,5 +1,7 @@
 // A compose file: one process per service, its build context and
 // Dockerfile, container ports and variables.
+#include <set>
+
 #include "ecosystems/deploy/expected_vars.h"
 #include "ecosystems/deploy/formats.h"
 #include "lib/yaml/yaml.h"
@@ -10,8 +12,10 @@ namespace {
 
 using yaml::Node;
 
-/// At most this many services are read from one file.
+/// At most this many services are read from one file...
 constexpr size_t kMaxServices = 4096;
+/// ... and at most this many nodes searched for interpolations in all.
+constexpr size_t kMaxInterpolationVisits = 200000;
 
 std::optional<std::vector<std::string>> string_list(const Node* node) {
   if (!node || !node->is_sequence()) return std::nullopt;
@@ -36,11 +40,33 @@ std::optional<uint32_t> container_port(const Node& item) {
   return port_number(text);
 }
 
+/// Every `${X}` interpolation in the scalars below `node`, within a budget
+/// of visits (an alias is visited wherever it is used).
+void interpolations(const Node& node, ExpectedVars& vars, size_t& budget) {
+  if (budget == 0) return;
+  --budget;
+  if (node.is_scalar()) return vars.expect_interpolations(node.text, 0, "interpolation");
+  for (const auto& item : node.items) interpolations(*item, vars, budget);
+  for (const auto& pair : node.pairs) interpolations(*pair.value, vars, budget);
+}
+
 class Reader {
  public:
-  Reader(const std::string& path, ExpectedVars& vars, ReadFile& out) : path_(path), vars_(vars), out_(out) {}
+  explicit Reader(ReadFile& out) : out_(out) {}
 
-  void service(const std::string& name, const Node& service, uint32_t line) {
+  /// A service's process; the variables it expects stay with it, so that
+  /// each application is given only those of its own services.
+  void service(const std::string& name, const Node& service, std::set<std::string>& names, size_t& budget) {
+    ExpectedVars vars(out_.record.path);
+    vars_ = &vars;
+    read_service(name, service, 0);
+    interpolations(service, vars, budget);
+    out_.processes.back().expected = vars.expected();
+    for (std::string& n : vars.names()) names.insert(std::move(n));
+  }
+
+ private:
+  void read_service(const std::string& name, const Node& service, uint32_t line) {
     ReadProcess process;
     if (const Node* command = service.get("command")) process = command_of(name, *command);
     else process.record.name = name;
@@ -67,11 +93,10 @@ class Reader {
       }
     }
     names_of(service.get("environment"), line, "environment");
-    env_files(service.get("env_file"));
+    env_files(service.get("env_file"), process.env_files);
     out_.processes.push_back(std::move(process));
   }
 
- private:
   ReadProcess command_of(const std::string& name, const Node& command) {
     if (const auto argv = string_list(&command)) return exec_process(name, *argv);
     if (command.is_scalar() && !command.is_null()) return shell_process(name, command.text);
@@ -86,14 +111,14 @@ class Reader {
     auto one = [&](std::string_view name, const Node* value, std::optional<std::string_view> text) {
       if (value && !value->is_scalar()) return;
       if ((value && value->is_null()) || (!value && !text)) {
-        vars_.expect(name, line, symbol);
+        vars_->expect(name, line, symbol);
       } else {
         const std::string_view v = value ? std::string_view(value->text) : *text;
         if (v.find('$') != std::string_view::npos) {
-          vars_.mention(name);
-          vars_.expect_interpolations(v, line, symbol);
+          vars_->mention(name);
+          vars_->expect_interpolations(v, line, symbol);
         } else {
-          vars_.set(name);
+          vars_->set(name);
         }
       }
     };
@@ -112,30 +137,19 @@ class Reader {
     }
   }
 
-  void env_files(const Node* node) {
+  static void env_files(const Node* node, std::vector<std::string>& out) {
     if (!node) return;
-    if (node->is_scalar()) out_.env_files.push_back(node->text);
+    if (node->is_scalar()) out.push_back(node->text);
     if (!node->is_sequence()) return;
     for (const auto& item : node->items) {
-      if (item->is_scalar()) out_.env_files.push_back(item->text);
-      else if (const Node* p = item->get("path"); p && p->is_scalar()) out_.env_files.push_back(p->text);
+      if (item->is_scalar()) out.push_back(item->text);
+      else if (const Node* p = item->get("path"); p && p->is_scalar()) out.push_back(p->text);
     }
   }
 
-  const std::string& path_;
-  ExpectedVars& vars_;
+  ExpectedVars* vars_ = nullptr;
   ReadFile& out_;
 };
-
-/// Every `${X}` interpolation in the scalars below `node`, visited once per
-/// distinct node (aliases share theirs).
-void interpolations(const Node& node, ExpectedVars& vars, std::vector<const Node*>& seen, size_t& budget) {
-  if (budget == 0) return;
-  --budget;
-  if (node.is_scalar()) return vars.expect_interpolations(node.text, 0, "interpolation");
-  for (const auto& item : node.items) interpolations(*item, vars, seen, budget);
-  for (const auto& pair : node.pairs) interpolations(*pair.value, vars, seen, budget);
-}
 
 }  // namespace
 
@@ -153,20 +167,17 @@ ReadFile read_compose(const std::string& path, std::string_view text) {
     out.problem = "no services mapping";
     return out;
   }
-  ExpectedVars vars(path);
-  Reader reader(path, vars, out);
+  Reader reader(out);
+  std::set<std::string> names;
+  size_t budget = kMaxInterpolationVisits;
   size_t count = 0;
   for (const auto& pair : services->pairs) {
     if (++count > kMaxServices) break;
     if (!pair.key->is_scalar() || !pair.value->is_mapping()) continue;
-    reader.service(pair.key->text, *pair.value, 0);
+    reader.service(pair.key->text, *pair.value, names, budget);
   }
-  std::vector<const Node*> seen;
-  size_t budget = 100000;
-  interpolations(*services, vars, seen, budget);
   settle_ports(out.record);
-  out.record.env_names = vars.names();
-  out.expected = vars.expected();
+  out.record.env_names.assign(names.begin(), names.end());
   return out;
 }
 

@@ -48,8 +48,9 @@ bool is_example_file(std::string_view path) {
   return false;
 }
 
-void expect_env_file_names(const ReadFile& file, const fileset::FileSet& files, std::vector<model::EnvVar>& out) {
-  for (const std::string& named : file.env_files) {
+void expect_env_file_names(const ReadFile& file, const ReadProcess& process, const fileset::FileSet& files,
+                           std::vector<model::EnvVar>& out) {
+  for (const std::string& named : process.env_files) {
     const auto path = repository_path(parent_dir(file.record.path), named);
     if (!path || !is_example_file(*path) || !files.contains(*path)) continue;
     const auto text = files.read_str(*path);
@@ -102,17 +103,23 @@ Findings read_deploy_files(const fileset::FileSet& files) {
   findings.targets = declared_targets(read, files);
   for (ReadFile& file : read) {
     if (file.record.role == "deploy") {
-      std::vector<model::EnvVar> expected = file.expected;
-      expect_env_file_names(file, files, expected);
+      const std::vector<model::EnvVar>& expected = file.expected;
       std::set<std::string> dirs;
       if (file.record.application_dir) dirs.insert(*file.record.application_dir);
       for (const ReadProcess& p : file.processes) {
         if (p.record.application_dir) dirs.insert(*p.record.application_dir);
       }
-      // A file serving several applications passes its variables to each.
+      // A file serving several applications passes its variables to each;
+      // a process's own go to the application it runs.
       for (const std::string& dir : dirs) {
         auto& list = findings.env_vars[dir];
         list.insert(list.end(), expected.begin(), expected.end());
+      }
+      for (const ReadProcess& p : file.processes) {
+        if (!p.record.application_dir) continue;
+        auto& list = findings.env_vars[*p.record.application_dir];
+        list.insert(list.end(), p.expected.begin(), p.expected.end());
+        expect_env_file_names(file, p, files, list);
       }
       if (file.image && file.record.application_dir) {
         if (auto version = image_version(file.image->base_image)) {

@@ -54,6 +54,11 @@ struct ReadProcess {
   std::optional<std::string> dockerfile;
   /// The container directory the command starts in, when the file sets one.
   std::optional<std::string> working_dir;
+  /// Variables this process alone expects (a compose service's), beside
+  /// those its file expects of every application it serves.
+  std::vector<model::EnvVar> expected;
+  /// Variable files it names (`env_file`), relative to its file's directory.
+  std::vector<std::string> env_files;
 };
 
 /// A start target a configuration file names without a command
@@ -73,8 +78,6 @@ struct ReadFile {
   std::vector<ConfiguredTarget> targets;
   /// Variables the file expects from outside (source "deploy-file").
   std::vector<model::EnvVar> expected;
-  /// Variable files it names (`env_file`), relative to the file's directory.
-  std::vector<std::string> env_files;
   /// The Dockerfile's image, when the file is one.
   std::optional<Image> image;
   /// Why the file could not be read, for TS204.
