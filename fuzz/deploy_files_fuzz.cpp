@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const tessan::yaml::ParseResult yaml = tessan::yaml::parse(text);
-  check(!yaml.error || yaml.error->line <= lines + 1);
+  // YAML 1.1 also breaks lines at CR, NEL and U+2028/2029: at most one a byte.
+  check(!yaml.error || yaml.error->line <= size + 1);
   if (yaml.root) {
     check(yaml.root->weight <= tessan::yaml::kMaxExpandedNodes);
     walk(*yaml.root, 100000);
