@@ -9,6 +9,7 @@ import pytest
 
 import tessan
 from support import request_loop
+from support.golden import check_common_orders, document, expected_document
 
 FASTAPI_PROJECT = {
     "pyproject.toml": '[project]\nname = "api"\nrequires-python = ">=3.11"\ndependencies = ["fastapi", "uvicorn"]\n',
@@ -502,3 +503,20 @@ def test_the_four_shapes_are_tied_and_read_alike_by_scan_and_analyze(tmp_path):
         assert tied == {"a": {"Procfile": "."}, "b": {"Dockerfile": "."}, "c": {"Dockerfile": "."},
                         "d": {"backend/Dockerfile": "backend", "compose.yml": None}}[name]
         assert_loop_matches_scan(tmp_path / name)
+
+
+DEPLOY_FIXTURES = pathlib.Path(__file__).parent / "fixtures" / "deploy"
+
+
+@pytest.mark.parametrize("name", sorted(p.name for p in DEPLOY_FIXTURES.iterdir() if p.is_dir()))
+def test_generated_projects_with_their_deploy_files_scan_to_their_golden_documents(name):
+    root = DEPLOY_FIXTURES / name
+    got = document(tessan.scan(str(root)))
+    check_common_orders(got)
+    paths = [f["path"] for f in got["deploy_files"]]
+    assert paths == sorted(paths)
+    for f in got["deploy_files"]:
+        assert f["ports"] == sorted(set(f["ports"])) and f["env_names"] == sorted(set(f["env_names"]))
+    expected = expected_document(got, DEPLOY_FIXTURES / f"{name}.json")
+    assert json.dumps(got, indent=1) == json.dumps(expected, indent=1)
+    assert_loop_matches_scan(root)

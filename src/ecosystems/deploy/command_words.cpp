@@ -126,7 +126,8 @@ std::optional<std::vector<std::string>> argv_of(std::string_view text) {
   Scan s = scan(text);
   if (s.needs_shell || s.open_quote || s.commands.size() != 1) return std::nullopt;
   // `NAME=value cmd` sets a variable; a quoted `'NAME=value'` is a word.
-  std::string_view first = text.substr(text.find_first_not_of(" \t"));
+  const size_t begin = text.find_first_not_of(" \t");
+  std::string_view first = begin == std::string_view::npos ? std::string_view() : text.substr(begin);
   first = first.substr(0, first.find_first_of(" \t"));
   if (is_assignment(first)) return std::nullopt;
   return std::move(s.commands.front());

@@ -70,8 +70,9 @@ std::string substitute(std::string_view text, char escape, const Lookup& lookup,
                        std::vector<Reference>* references = nullptr);
 
 /// `name=value` pairs of an `ENV`, `ARG` or `LABEL` argument text (also the
-/// old `ENV name value` form); quotes are removed from values, which are
-/// not substituted. A name without `=` has no value.
+/// old `ENV name value` form, whose value is the remaining words joined by
+/// one space); quotes are removed from values, which are not substituted.
+/// A name without `=` has no value.
 struct Assignment {
   std::string name;
   std::optional<std::string> value;

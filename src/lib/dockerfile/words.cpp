@@ -144,12 +144,9 @@ std::vector<Assignment> assignments(std::string_view arguments, std::string_view
   // `ENV name value...`: the old form, one variable whose value is the rest.
   if ((keyword == "ENV" || keyword == "LABEL") && words.front().find('=') == std::string::npos) {
     if (words.size() < 2) return out;
-    std::string_view rest = arguments;
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    const size_t gap = rest.find_first_of(" \t");
-    rest = rest.substr(gap);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    out.push_back(Assignment{words.front(), std::string(rest)});
+    std::string rest = words[1];
+    for (size_t i = 2; i < words.size(); ++i) rest += " " + words[i];
+    out.push_back(Assignment{words.front(), std::move(rest)});
     return out;
   }
   for (std::string& word : words) {
