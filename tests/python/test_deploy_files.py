@@ -4,6 +4,7 @@ what it changes in variables and runtime pins, through `scan` and through a
 completed `analyze`."""
 import json
 import pathlib
+import shutil
 
 import pytest
 
@@ -505,12 +506,17 @@ def test_the_four_shapes_are_tied_and_read_alike_by_scan_and_analyze(tmp_path):
         assert_loop_matches_scan(tmp_path / name)
 
 
-DEPLOY_FIXTURES = pathlib.Path(__file__).parent / "fixtures" / "deploy"
+FIXTURES = pathlib.Path(__file__).parent / "fixtures"
+DEPLOY_FIXTURES = FIXTURES / "deploy"
+# Each deploy fixture holds the deploy files laid over a generated project.
+GENERATED = {"django_docker": FIXTURES / "python" / "django_startproject"}
 
 
-@pytest.mark.parametrize("name", sorted(p.name for p in DEPLOY_FIXTURES.iterdir() if p.is_dir()))
-def test_generated_projects_with_their_deploy_files_scan_to_their_golden_documents(name):
-    root = DEPLOY_FIXTURES / name
+@pytest.mark.parametrize("name", sorted(GENERATED))
+def test_generated_projects_with_their_deploy_files_scan_to_their_golden_documents(tmp_path, name):
+    root = tmp_path / name
+    shutil.copytree(GENERATED[name], root)
+    shutil.copytree(DEPLOY_FIXTURES / name, root, dirs_exist_ok=True)
     got = document(tessan.scan(str(root)))
     check_common_orders(got)
     paths = [f["path"] for f in got["deploy_files"]]
