@@ -99,6 +99,8 @@ Findings read_deploy_files(const fileset::FileSet& files) {
     if (file->problem) findings.diagnostics.push_back(diag::of("TS204", {*file->problem}, p));
     read.push_back(std::move(*file));
   }
+  // Most repositories have none: then no pass over the project directories.
+  if (read.empty()) return findings;
   tie(read, boundary::project_directories(files), files);
   findings.targets = declared_targets(read, files);
   for (ReadFile& file : read) {
