@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "fileset/deploy_file_names.h"
+
 namespace tessan::fileset {
 
 namespace {
@@ -52,7 +54,8 @@ bool is_script(std::string_view path) {
 
 bool is_manifest_or_config_script(std::string_view path) {
   const std::string_view name = basename(path);
-  return name == "manage.py" || name == "setup.py" || name.find(".config.") != std::string_view::npos;
+  return name == "manage.py" || name == "setup.py" || name.find(".config.") != std::string_view::npos ||
+         deploy_file_kind(name).has_value();
 }
 
 // First matching row wins.
@@ -61,6 +64,8 @@ RequestKind request_kind(std::string_view path) {
   if (is_manifest(path, name)) return {"application manifest", 10};
   if (name == ".gitignore") return {"ignore rules", kIgnoreRulesPriority};
   if (is_runtime_metadata(name)) return {"runtime metadata", 20};
+  // Deploy files are configuration, even those written in Python.
+  if (deploy_file_kind(name)) return {"application configuration", 30};
   if (is_script(path)) return {"script discovery hint", kScriptHintPriority};
   return {"application configuration", 30};
 }

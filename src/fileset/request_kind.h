@@ -31,7 +31,8 @@ RequestKind request_kind(std::string_view path);
 /// component (`.vue`, `.svelte`, `.astro`).
 bool is_script(std::string_view path);
 
-/// `manage.py`, `setup.py` and `*.config.*` files: scripts that are read as
+/// `manage.py`, `setup.py`, `*.config.*` files and deploy files in Python
+/// (`gunicorn.conf.py`): scripts that are read as
 /// configuration, so they may be requested without being allowed first.
 bool is_manifest_or_config_script(std::string_view path);
 

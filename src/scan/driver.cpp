@@ -7,6 +7,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/applications.h"
 #include "ecosystems/assembly/node_merge.h"
+#include "ecosystems/deploy/deploy_files.h"
 #include "ecosystems/env/sources.h"
 #include "ecosystems/node/discovery.h"
 #include "ecosystems/node/env/node_env.h"
@@ -94,9 +95,15 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   // Both ecosystems' variable searches ask one index which directories are
   // projects of their own.
   const ecosystems::env::ManifestDirs manifests(files);
+  // Deploy files name start targets, so they are read before the Python
+  // resolvers run, and tied to project directories rather than to
+  // applications, which do not exist yet.
+  ecosystems::deploy::Findings deploy = ecosystems::deploy::read_deploy_files(files);
+  diagnostics.insert(diagnostics.end(), deploy.diagnostics.begin(), deploy.diagnostics.end());
   std::vector<ecosystems::python::Project> projects;
   if (options.python) {
-    projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint, *pins, &manifests);
+    projects = ecosystems::python::discover(files, filter, scan_origin, options.entrypoint, *pins, &manifests,
+                                            deploy.targets);
   }
   // Variables are searched only in packages that reach an application: one
   // of their own, or the Python application of their directory. Reading every
@@ -124,15 +131,15 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   const ecosystems::assembly::PointedAt pointed{scan_origin, filter};
   std::vector<model::Application> applications =
       ecosystems::assembly::applications(projects, node, pointed, &diagnostics, stacks.projects);
+  ecosystems::deploy::apply_to_applications(deploy, applications);
 
   if (workspace) workspace->virtual_root = !has_application_at(applications, ".");
   std::vector<model::Workspace> workspaces = ecosystems::workspace::all_workspaces(workspace, node, options.node);
   for (model::Workspace& each : workspaces) each.virtual_root = !has_application_at(applications, each.path);
 
   // The repository's deploy files decide a plan before anything inferred.
-  std::vector<model::DeployFile> deploy_files;
   ecosystems::plan::fill_deploy_plans(applications,
-                                      ecosystems::plan::PlanInputs{files, projects, node, workspace, deploy_files});
+                                      ecosystems::plan::PlanInputs{files, projects, node, workspace, deploy.files});
 
   if (filter) {
     const std::string wanted = filter->empty() ? std::string(".") : *filter;
@@ -167,7 +174,7 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   result.workspaces = std::move(workspaces);
   result.workspace = std::move(workspace);
   result.applications = std::move(applications);
-  result.deploy_files = std::move(deploy_files);
+  result.deploy_files = std::move(deploy.files);
   result.diagnostics = std::move(diagnostics);
   return result;
 }

@@ -28,11 +28,14 @@ std::string folded(std::string_view name) {
 
 int confidence_rank(std::string_view c) { return c == "high" ? 3 : c == "medium" ? 2 : c == "low" ? 1 : 0; }
 
-/// Code reads first, then example entries, each in (path, line, column) order.
+/// Code reads first, then what deploy files expect, then example entries,
+/// each in (path, line, column) order: a variable the code reads keeps the
+/// code's origin however a deploy file spells it.
 auto origin_key(const EnvVar& v) {
   const uint32_t line = v.origin_span ? v.origin_span->start_line : 0;
   const uint32_t col = v.origin_span ? v.origin_span->start_col : 0;
-  return std::make_tuple(is_example(v), std::string_view(v.origin_path), line, col);
+  const int rank = is_example(v) ? 2 : v.source == ecosystems::env::kSourceDeployFile ? 1 : 0;
+  return std::make_tuple(rank, std::string_view(v.origin_path), line, col);
 }
 
 class Groups {

@@ -40,6 +40,9 @@ inline constexpr std::string_view kSourceClientBundle = "client-bundle";
 /// A key of Nuxt's `runtimeConfig`, which Nuxt overrides from `NUXT_...`.
 inline constexpr std::string_view kSourceNuxtRuntimeConfig = "nuxt-runtime-config";
 inline constexpr std::string_view kSourceExample = "env-example";  ///< only an example file lists it
+/// A deploy file expects it from whoever deploys (`ARG X`, `${X}`, a compose
+/// `environment` key without a value); its value is never kept.
+inline constexpr std::string_view kSourceDeployFile = "deploy-file";
 inline constexpr std::string_view kExampleSuffix = "+env-example";
 
 // `exposure`: where the value ends up.

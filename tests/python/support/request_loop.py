@@ -129,10 +129,10 @@ def drive_tree(root, **kwargs):
 
 def findings(result):
     """The parts of a result that `scan` and a completed `analyze` share:
-    workspaces, applications and diagnostics (root, upload_root, scan_origin,
-    status, completeness and file_requests differ by design)."""
+    workspaces, applications, deploy files and diagnostics (root, upload_root,
+    scan_origin, status, completeness and file_requests differ by design)."""
     doc = json.loads(result.to_json())
-    return {key: doc[key] for key in ("workspace", "workspaces", "applications", "diagnostics")}
+    return {key: doc[key] for key in ("workspace", "workspaces", "applications", "deploy_files", "diagnostics")}
 
 
 def assert_matches_scan(root, outcome, **scan_options):

@@ -1,0 +1,70 @@
+#include "ecosystems/deploy/image_paths.h"
+
+#include "ecosystems/deploy/paths.h"
+
+namespace tessan::ecosystems::deploy {
+
+namespace {
+
+std::string_view base_name(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(std::string_view a, std::string_view b) {
+  if (b.empty()) return std::string(a);
+  if (a.empty() || a == "/") return std::string(a) + std::string(b);
+  return std::string(a) + "/" + std::string(b);
+}
+
+}  // namespace
+
+bool ImagePaths::is_directory(std::string_view dir) const {
+  if (dir.empty()) return !files_.files().empty();
+  const std::string prefix = std::string(dir) + "/";
+  const auto it = files_.files().lower_bound(prefix);
+  return it != files_.files().end() && (*it).first.starts_with(prefix);
+}
+
+std::optional<std::string> ImagePaths::find(size_t stage, std::string_view path, bool want_directory,
+                                            int depth) const {
+  if (stage >= image_.stages.size() || depth > 16) return std::nullopt;
+  const auto& copies = image_.stages[stage].copies;
+  // A later copy lays its files over an earlier one's.
+  for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+    const ImageCopy& copy = *it;
+    if (copy.from_stage >= 0) {
+      if (const auto rest = below(path, copy.destination)) {
+        const std::string inner = joined(copy.source, *rest);
+        if (auto found = find(static_cast<size_t>(copy.from_stage), inner, want_directory, depth + 1)) return found;
+      }
+      continue;
+    }
+    const std::optional<std::string> source = repository_path(context_, copy.source);
+    if (!source) continue;
+    if (is_directory(*source)) {
+      // A directory's contents land in the destination.
+      if (const auto rest = below(path, copy.destination)) {
+        const std::optional<std::string> candidate = repository_path(*source, *rest);
+        if (candidate && (want_directory ? is_directory(*candidate) : files_.contains(*candidate))) return candidate;
+      }
+      continue;
+    }
+    if (want_directory || !files_.contains(*source)) continue;
+    const std::string target =
+        copy.destination_is_directory ? joined(copy.destination, base_name(*source)) : copy.destination;
+    if (target == path) return source;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ImagePaths::file(std::string_view path) const {
+  return find(image_.stages.size() - 1, path, false, 0);
+}
+
+std::optional<std::string> ImagePaths::directory(std::string_view path) const {
+  if (image_.stages.empty()) return std::nullopt;
+  return find(image_.stages.size() - 1, path, true, 0);
+}
+
+}  // namespace tessan::ecosystems::deploy
