@@ -70,6 +70,7 @@ void Detection::merge(DetectorResult result) {
   append(deploy_targets, result.deploy_targets);
   append(evidence, result.evidence);
   append(diagnostics, result.diagnostics);
+  append(declared_misses, result.declared_misses);
 }
 
 Detection detect(const Context& context) {
@@ -78,6 +79,12 @@ Detection detect(const Context& context) {
   detection.merge(fastapi::detect(context));
   detection.merge(flask::detect(context));
   if (context.entrypoint) check_entrypoint_taken(context, detection);
+  std::vector<std::string> taken;
+  for (const DeployTarget& target : detection.deploy_targets) {
+    if (target.entrypoint && target.entrypoint->source == "deploy-file") taken.push_back(target.entrypoint->as_string);
+  }
+  auto unresolved = unresolved_declared(context.declared, detection.declared_misses, taken);
+  detection.diagnostics.insert(detection.diagnostics.end(), unresolved.begin(), unresolved.end());
   return detection;
 }
 

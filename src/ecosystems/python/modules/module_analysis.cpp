@@ -115,6 +115,7 @@ void read_factories(Body body, const Symbols& symbols, ModuleAnalysis& out) {
     if (!def) continue;
     out.bound_names.emplace(def->name);
     out.functions.emplace_back(def->name);
+    if (def->required_parameters > 0) out.needs_arguments.emplace(def->name);
     if (builds_app(*def, symbols)) out.factories.emplace_back(def->name);
   }
 }
@@ -149,6 +150,17 @@ std::optional<std::string_view> plain_text(std::string_view source, const Expr* 
   return inner;
 }
 
+/// Whether `value` builds an application: the framework's class called, or
+/// a factory of the module or one of the framework's factory names.
+bool builds_app_value(const Expr* value, const Symbols& symbols, const NameSet& factories) {
+  const auto* call = as_call(value);
+  if (!call) return false;
+  if (symbols.refers_app(call->func)) return true;
+  const auto* plain = call->func ? call->func->as<pysyntax::Name>() : nullptr;
+  const auto& named = symbols.spec.factory_names;
+  return plain && (factories.contains(plain->id) || std::find(named.begin(), named.end(), plain->id) != named.end());
+}
+
 /// One `name = value` binding at module level.
 void read_binding(std::string_view source, std::string_view name, const Expr* value, const Symbols& symbols,
                   const NameSet& factories, ModuleAnalysis& out) {
@@ -162,21 +174,88 @@ void read_binding(std::string_view source, std::string_view name, const Expr* va
   if (!call) return;
   const std::string_view callee = callee_name(call->func);
   if (!callee.empty()) out.calls.push_back(BoundCall{std::string(name), std::string(callee)});
-  const auto* plain = call->func ? call->func->as<pysyntax::Name>() : nullptr;
-  const auto& named = symbols.spec.factory_names;
-  if (symbols.refers_app(call->func)) {
+  if (builds_app_value(value, symbols, factories)) {
     out.apps.emplace_back(name);
   } else if (symbols.refers_router(call->func)) {
     out.uses_router = true;
-  } else if (plain && (factories.contains(plain->id) || std::find(named.begin(), named.end(), plain->id) != named.end())) {
-    out.apps.emplace_back(name);
   }
+}
+
+/// The application names a branch body binds in every path through it, and
+/// (added to `some`) those it binds in only some. Statement nesting is
+/// bounded by the parser, so this recursion is too.
+using NameList = std::vector<std::string>;
+NameList branch_apps(Body body, const Symbols& symbols, const NameSet& factories, NameList& some);
+
+void add_unique(NameList& names, std::string_view name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+}
+
+/// The names bound in every one of `branches` (in the first branch's order);
+/// the others go to `some`.
+NameList in_every_branch(const std::vector<NameList>& branches, bool exhaustive, NameList& some) {
+  NameList every;
+  for (const auto& branch : branches) {
+    for (const auto& name : branch) {
+      const bool all = exhaustive && std::all_of(branches.begin(), branches.end(), [&](const NameList& other) {
+        return std::find(other.begin(), other.end(), name) != other.end();
+      });
+      add_unique(all ? every : some, name);
+    }
+  }
+  return every;
+}
+
+/// The application names an `if`, `try` or `match` statement binds in
+/// every path through it; nothing for other statements.
+NameList compound_apps(const Stmt* stmt, const Symbols& symbols, const NameSet& factories, NameList& some) {
+  std::vector<NameList> branches;
+  bool exhaustive = true;
+  if (const auto* branch = stmt->as<pysyntax::If>()) {
+    for (const auto& clause : branch->clauses) branches.push_back(branch_apps(clause.body, symbols, factories, some));
+    branches.push_back(branch_apps(branch->orelse, symbols, factories, some));
+    exhaustive = branch->has_else;
+  } else if (const auto* attempt = stmt->as<pysyntax::Try>()) {
+    // The `try` body with its `else`, or one handler, runs; `finally` always.
+    NameList body = branch_apps(attempt->body, symbols, factories, some);
+    for (auto& name : branch_apps(attempt->orelse, symbols, factories, some)) add_unique(body, name);
+    branches.push_back(std::move(body));
+    for (const auto& handler : attempt->handlers) branches.push_back(branch_apps(handler.body, symbols, factories, some));
+    NameList every = in_every_branch(branches, true, some);
+    for (auto& name : branch_apps(attempt->finalbody, symbols, factories, some)) add_unique(every, name);
+    return every;
+  } else if (const auto* block = stmt->as<pysyntax::Block>(); block && stmt->kind == pysyntax::StmtKind::Match) {
+    for (const Body& body : block->cases) branches.push_back(branch_apps(body, symbols, factories, some));
+    exhaustive = block->has_irrefutable_case;
+  } else {
+    return {};
+  }
+  return in_every_branch(branches, exhaustive, some);
+}
+
+NameList branch_apps(Body body, const Symbols& symbols, const NameSet& factories, NameList& some) {
+  NameList bound;
+  for (const Stmt* stmt : body) {
+    if (const auto* assign = stmt->as<pysyntax::Assign>()) {
+      if (!builds_app_value(assign->value, symbols, factories)) continue;
+      for (const Expr* target : assign->targets) {
+        if (const auto* name = target->as<pysyntax::Name>()) add_unique(bound, name->id);
+      }
+    } else if (const auto* ann = stmt->as<pysyntax::AnnAssign>()) {
+      const auto* name = ann->target ? ann->target->as<pysyntax::Name>() : nullptr;
+      if (name && builds_app_value(ann->value, symbols, factories)) add_unique(bound, name->id);
+    } else {
+      for (auto& name : compound_apps(stmt, symbols, factories, some)) add_unique(bound, name);
+    }
+  }
+  return bound;
 }
 
 void read_bindings(std::string_view source, Body body, const Symbols& symbols, ModuleAnalysis& out) {
   // Every factory of the module is known before any binding is examined, so
   // `app = create_app()` above `def create_app()` still binds an app.
   const NameSet factories(out.factories.begin(), out.factories.end());
+  NameList some;
   for (const Stmt* stmt : body) {
     if (const auto* assign = stmt->as<pysyntax::Assign>()) {
       for (const Expr* target : assign->targets) {
@@ -192,7 +271,13 @@ void read_bindings(std::string_view source, Body body, const Symbols& symbols, M
       if (!name) continue;
       out.bound_names.emplace(name->id);
       read_binding(source, name->id, ann->value, symbols, factories, out);
+    } else {
+      // A name bound in every branch is bound at module level.
+      for (auto& name : compound_apps(stmt, symbols, factories, some)) out.apps.push_back(std::move(name));
     }
+  }
+  for (auto& name : some) {
+    if (std::find(out.apps.begin(), out.apps.end(), name) == out.apps.end()) out.conditional_apps.push_back(std::move(name));
   }
 }
 
