@@ -223,6 +223,7 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
   std::sort(detection.frameworks.begin(), detection.frameworks.end());
   if (detection.frameworks.size() >= 2) project.diagnostics.push_back(diag::ts101(app_dir, detection.frameworks));
   project.frameworks = std::move(detection.frameworks);
+  project.supporting_frameworks = std::move(detection.supporting_frameworks);
   project.deploy_targets = std::move(detection.deploy_targets);
   project.evidence = std::move(detection.evidence);
   project.diagnostics.insert(project.diagnostics.end(), detection.diagnostics.begin(), detection.diagnostics.end());

@@ -70,6 +70,7 @@ struct DetectorResult {
 /// The combined result of all detectors, in detector order.
 struct Detection {
   std::vector<std::string> frameworks;
+  std::vector<std::string> supporting_frameworks;  ///< served inside another framework's application
   std::vector<DeployTarget> deploy_targets;
   std::vector<model::Evidence> evidence;
   std::vector<model::Diagnostic> diagnostics;

@@ -281,6 +281,32 @@ void read_bindings(std::string_view source, Body body, const Symbols& symbols, M
   }
 }
 
+/// How deep into nested calls `read_calls` looks, and how many calls of one
+/// module it records: enough for any wiring a person writes.
+constexpr int kMaxCallDepth = 8;
+constexpr size_t kMaxCalledNames = 4096;
+
+/// Adds the callee names of `e` and of the calls in its arguments.
+void read_calls(const Expr* e, int depth, NameSet& called) {
+  const auto* call = as_call(e);
+  if (!call || depth > kMaxCallDepth || called.size() >= kMaxCalledNames) return;
+  if (const std::string_view name = callee_name(call->func); !name.empty()) called.emplace(name);
+  for (const Expr* arg : call->args) read_calls(arg, depth + 1, called);
+  for (const auto& keyword : call->keywords) read_calls(keyword.value, depth + 1, called);
+}
+
+void read_module_calls(Body body, NameSet& called) {
+  for (const Stmt* stmt : body) {
+    if (const auto* assign = stmt->as<pysyntax::Assign>()) {
+      read_calls(assign->value, 0, called);
+    } else if (const auto* ann = stmt->as<pysyntax::AnnAssign>()) {
+      read_calls(ann->value, 0, called);
+    } else if (const auto* expr = stmt->as<pysyntax::ExprStmt>()) {
+      read_calls(expr->value, 0, called);
+    }
+  }
+}
+
 bool is_ascii_start(char32_t c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
@@ -295,6 +321,7 @@ ModuleAnalysis analyze_module(std::string_view source, const AppClass& app_class
   read_bindings(module.text(), module.body(), symbols, out);
   if (!symbols.router_classes.empty()) out.uses_router = true;
   collect_conditional_names(module.body(), out.bound_names);
+  read_module_calls(module.body(), out.called);
   return out;
 }
 

@@ -75,6 +75,8 @@ struct ModuleAnalysis {
   std::vector<BoundText> texts;                  ///< module-level bindings to plain string literals, in order
   std::vector<std::string> non_text_bindings;    ///< names also bound to something other than a plain string
   NameSet bound_names;                           ///< every module-level name, also under `if`/`try`
+  NameSet called;                                ///< last names of the functions module-level statements call,
+                                                 ///< arguments included (`app.mount(..., Wrap(make()))`)
   bool uses_router = false;
   bool imports_package = false;                  ///< the module imports the framework's package or from it
 };

@@ -51,6 +51,19 @@ std::optional<Resolution> from_deploy_files(const Context& context, bool declare
   return std::nullopt;
 }
 
+/// The frameworks whose application the module of the app builds to serve
+/// inside it: Django's, through `get_wsgi_application()` or
+/// `get_asgi_application()` (wrapped in a middleware and mounted).
+std::vector<std::string> mounted_frameworks(const fileset::FileSet& files, const std::string& path) {
+  const auto text = files.read_str(path);
+  if (!text) return {};
+  const ModuleAnalysis analysis = analyze_module(*text);
+  if (analysis.called.contains("get_wsgi_application") || analysis.called.contains("get_asgi_application")) {
+    return {"django"};
+  }
+  return {};
+}
+
 /// The TS103 of a project that declares FastAPI and binds no app; a warning
 /// when something else shows how it starts.
 model::Diagnostic missing_app(const Context& context, bool router_seen, const std::vector<std::string>& needs_arguments) {
@@ -175,6 +188,7 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
   if (found->rank == Rank::conditional_binding) {
     target.diagnostics.push_back(diag::of("TS114", {entrypoint_text(*found)}, found->path));
   }
+  target.mounts = mounted_frameworks(files, found->path);
   result.deploy_targets.push_back(std::move(target));
 }
 
