@@ -377,3 +377,50 @@ def test_django_settings_importing_each_other_in_a_cycle(tmp_path):
     settings.write_text("from proj.base import *\n" + settings.read_text())
     (tmp_path / "proj" / "base.py").write_text("from proj.settings import *\n")
     assert target(only_app(tmp_path)) == ("proj.wsgi:application", ".", "wsgi", False, "inferred")
+
+
+FASTAPI_FACTORY = "from fastapi import FastAPI\n\ndef create_app() -> FastAPI:\n    return FastAPI()\n"
+
+
+@pytest.mark.parametrize(
+    "files, expected",
+    [
+        # The instance a module builds with a factory of another module outranks the factory.
+        ({"pkg/__init__.py": "", "pkg/app.py": FASTAPI_FACTORY,
+          "pkg/asgi.py": "from pkg.app import create_app\napp = create_app()\n"}, "pkg.asgi:app"),
+        ({"pkg/__init__.py": "", "pkg/factory.py": FASTAPI_FACTORY.replace("create_app", "build"),
+          "pkg/main.py": "from .factory import build\napi = build()\n"}, "pkg.main:api"),
+        ({"service/__init__.py": "", "service/factory.py": FASTAPI_FACTORY,
+          "run.py": "from service.factory import create_app\napplication = create_app()\n"}, "run:application"),
+        # A call of something that is no factory builds nothing.
+        ({"pkg/__init__.py": "", "pkg/app.py": FASTAPI_FACTORY,
+          "run.py": "from pkg.app import helper\napp = helper()\n"}, "pkg.app:create_app"),
+    ],
+    ids=["asgi-module", "relative-import", "top-level-runner", "not-a-factory"],
+)
+def test_fastapi_instance_built_by_an_imported_factory(tmp_path, files, expected):
+    write_tree(tmp_path, {**FASTAPI_REQ, **files})
+    app = only_app(tmp_path)
+    assert app.entrypoint.as_string == expected
+    assert app.entrypoint.is_factory == expected.endswith("create_app")
+    assert_matches_scan(tmp_path, drive_tree(tmp_path))
+
+
+@pytest.mark.parametrize("defaults, offered", [(False, False), (True, True)])
+def test_factory_with_ten_thousand_parameters(tmp_path, defaults, offered):
+    params = ", ".join(f"p{i}" + ("=None" if defaults else "") for i in range(10000))
+    source = f"from fastapi import FastAPI\n\ndef create_app({params}) -> FastAPI:\n    return FastAPI()\n"
+    write_tree(tmp_path, {**FASTAPI_REQ, "main.py": source})
+    app = only_app(tmp_path)
+    assert (app.entrypoint is not None) == offered
+    assert ("TS113" in {d.code for d in app.diagnostics}) == (not offered)
+
+
+def test_flask_instance_built_by_a_factory_of_any_name(tmp_path):
+    files = {
+        **FLASK_REQ,
+        "blog/__init__.py": "",
+        "blog/factory.py": "from flask import Flask\n\ndef build(config=None):\n    return Flask(__name__)\n",
+        "serve.py": "from blog.factory import build\napp = build()\n",
+    }
+    check(tmp_path, files, ("serve:app", ".", "wsgi", False, "inferred"))

@@ -6,6 +6,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/app_target.h"
 #include "ecosystems/python/frameworks/candidates.h"
+#include "ecosystems/python/modules/factory_calls.h"
 #include "ecosystems/python/modules/module_paths.h"
 #include "fileset/paths.h"
 #include "lib/text/utf8.h"
@@ -199,9 +200,15 @@ class Resolver {
       const std::string& relative = candidates[next];
       if (!seen.insert(relative).second) continue;
       const std::string path = fileset::path_in_record_dir(context_.dir, relative);
-      const auto analysis = read_module(files_, path, flask_class(), result_.diagnostics);
+      auto analysis = read_module(files_, path, flask_class(), result_.diagnostics);
       if (!analysis) continue;
       ++read_count;
+      // An instance built by a factory of another module is an instance too.
+      if (analysis->apps.empty() && !analysis->imports.empty()) {
+        for (auto& name : modules::factory_call_apps(files_, context_.dir, relative, *analysis, flask_class())) {
+          analysis->apps.push_back(std::move(name));
+        }
+      }
       auto location = modules::module_location(files_, context_.dir, relative);
       if (location.module.empty()) continue;
       note_needs_arguments(*analysis, path, location.module);

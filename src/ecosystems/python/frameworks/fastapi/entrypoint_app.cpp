@@ -5,6 +5,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
+#include "ecosystems/python/modules/factory_calls.h"
 #include "fileset/paths.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
@@ -99,6 +100,12 @@ std::optional<Choice> choose_attribute(const fileset::FileSet& files, std::strin
   if (!analysis.apps.empty()) {
     std::string chosen = preferred_app(analysis.apps);
     return Choice{chosen, "app-instance", diag::fill(kBoundDetail, {chosen}), false};
+  }
+  if (!analysis.imports.empty() && !analysis.calls.empty()) {
+    if (auto built = modules::factory_call_apps(files, dir, relative, analysis, fastapi_class()); !built.empty()) {
+      std::string chosen = preferred_app(built);
+      return Choice{chosen, "app-instance", diag::fill(kBoundDetail, {chosen}), false};
+    }
   }
   if (is_package_init(relative) && !analysis.imports.empty()) {
     if (auto choice = find_reexport(files, dir, relative, analysis)) return choice;

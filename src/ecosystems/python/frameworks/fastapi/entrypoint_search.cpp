@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kConventionalFiles[] = {"main.py",     "app.py",     "api.py",
                                                    "app/main.py", "app/app.py", "app/api.py"};
 /// The files tried in each top-level package, in order.
-constexpr std::string_view kPackageFiles[] = {"main.py", "app.py", "api.py", "__init__.py"};
+constexpr std::string_view kPackageFiles[] = {"main.py", "app.py", "api.py", "__init__.py", "asgi.py"};
 
 constexpr std::string_view kConventionDetail =
     "conventional entry file exists but binds no app object; production discovery would stop here";
