@@ -424,3 +424,20 @@ def test_flask_instance_built_by_a_factory_of_any_name(tmp_path):
         "serve.py": "from blog.factory import build\napp = build()\n",
     }
     check(tmp_path, files, ("serve:app", ".", "wsgi", False, "inferred"))
+
+
+@pytest.mark.parametrize(
+    "body, expected",
+    [
+        ("if a:\n" + "".join(f"    app{i} = FastAPI()\n" for i in range(20000))
+         + "else:\n" + "".join(f"    app{i} = FastAPI()\n" for i in range(20000)), "main:app0"),
+        ("if a0:\n    app = FastAPI()\n" + "".join(f"elif a{i}:\n    app = FastAPI()\n" for i in range(1, 20000))
+         + "else:\n    app = FastAPI()\n", "main:app"),
+    ],
+    ids=["many-names-in-two-branches", "long-elif-chain"],
+)
+def test_large_branches_are_read_in_bounded_time(tmp_path, body, expected):
+    write_tree(tmp_path, {**FASTAPI_REQ, "main.py": "from fastapi import FastAPI\n" + body})
+    app = only_app(tmp_path)
+    assert app.entrypoint.as_string == expected
+    assert "TS114" not in {d.code for d in app.diagnostics}

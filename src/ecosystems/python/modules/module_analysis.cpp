@@ -1,6 +1,7 @@
 #include "ecosystems/python/modules/module_analysis.h"
 
 #include <algorithm>
+#include <map>
 
 #include "lib/pysyntax/line_index.h"
 #include "lib/pysyntax/parser.h"
@@ -181,26 +182,40 @@ void read_binding(std::string_view source, std::string_view name, const Expr* va
   }
 }
 
+/// Names in first-seen order, each once.
+class OrderedNames {
+ public:
+  void add(std::string_view name) {
+    if (seen_.emplace(name).second) order_.emplace_back(name);
+  }
+  bool contains(std::string_view name) const { return seen_.contains(name); }
+  const std::vector<std::string>& order() const { return order_; }
+
+ private:
+  std::vector<std::string> order_;
+  NameSet seen_;
+};
+
 /// The application names a branch body binds in every path through it, and
 /// (added to `some`) those it binds in only some. Statement nesting is
 /// bounded by the parser, so this recursion is too.
-using NameList = std::vector<std::string>;
-NameList branch_apps(Body body, const Symbols& symbols, const NameSet& factories, NameList& some);
+OrderedNames branch_apps(Body body, const Symbols& symbols, const NameSet& factories, OrderedNames& some);
 
-void add_unique(NameList& names, std::string_view name) {
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
-}
-
-/// The names bound in every one of `branches` (in the first branch's order);
-/// the others go to `some`.
-NameList in_every_branch(const std::vector<NameList>& branches, bool exhaustive, NameList& some) {
-  NameList every;
+/// The names bound in every one of `branches`, in first-seen order; the
+/// others go to `some`.
+OrderedNames in_every_branch(const std::vector<OrderedNames>& branches, bool exhaustive, OrderedNames& some) {
+  std::map<std::string_view, size_t, std::less<>> counts;
   for (const auto& branch : branches) {
-    for (const auto& name : branch) {
-      const bool all = exhaustive && std::all_of(branches.begin(), branches.end(), [&](const NameList& other) {
-        return std::find(other.begin(), other.end(), name) != other.end();
-      });
-      add_unique(all ? every : some, name);
+    for (const auto& name : branch.order()) ++counts[name];
+  }
+  OrderedNames every;
+  for (const auto& branch : branches) {
+    for (const auto& name : branch.order()) {
+      if (exhaustive && counts[name] == branches.size()) {
+        every.add(name);
+      } else {
+        some.add(name);
+      }
     }
   }
   return every;
@@ -208,8 +223,8 @@ NameList in_every_branch(const std::vector<NameList>& branches, bool exhaustive,
 
 /// The application names an `if`, `try` or `match` statement binds in
 /// every path through it; nothing for other statements.
-NameList compound_apps(const Stmt* stmt, const Symbols& symbols, const NameSet& factories, NameList& some) {
-  std::vector<NameList> branches;
+OrderedNames compound_apps(const Stmt* stmt, const Symbols& symbols, const NameSet& factories, OrderedNames& some) {
+  std::vector<OrderedNames> branches;
   bool exhaustive = true;
   if (const auto* branch = stmt->as<pysyntax::If>()) {
     for (const auto& clause : branch->clauses) branches.push_back(branch_apps(clause.body, symbols, factories, some));
@@ -217,12 +232,14 @@ NameList compound_apps(const Stmt* stmt, const Symbols& symbols, const NameSet& 
     exhaustive = branch->has_else;
   } else if (const auto* attempt = stmt->as<pysyntax::Try>()) {
     // The `try` body with its `else`, or one handler, runs; `finally` always.
-    NameList body = branch_apps(attempt->body, symbols, factories, some);
-    for (auto& name : branch_apps(attempt->orelse, symbols, factories, some)) add_unique(body, name);
+    OrderedNames body = branch_apps(attempt->body, symbols, factories, some);
+    const OrderedNames orelse = branch_apps(attempt->orelse, symbols, factories, some);
+    for (const auto& name : orelse.order()) body.add(name);
     branches.push_back(std::move(body));
     for (const auto& handler : attempt->handlers) branches.push_back(branch_apps(handler.body, symbols, factories, some));
-    NameList every = in_every_branch(branches, true, some);
-    for (auto& name : branch_apps(attempt->finalbody, symbols, factories, some)) add_unique(every, name);
+    OrderedNames every = in_every_branch(branches, true, some);
+    const OrderedNames always = branch_apps(attempt->finalbody, symbols, factories, some);
+    for (const auto& name : always.order()) every.add(name);
     return every;
   } else if (const auto* block = stmt->as<pysyntax::Block>(); block && stmt->kind == pysyntax::StmtKind::Match) {
     for (const Body& body : block->cases) branches.push_back(branch_apps(body, symbols, factories, some));
@@ -233,19 +250,20 @@ NameList compound_apps(const Stmt* stmt, const Symbols& symbols, const NameSet& 
   return in_every_branch(branches, exhaustive, some);
 }
 
-NameList branch_apps(Body body, const Symbols& symbols, const NameSet& factories, NameList& some) {
-  NameList bound;
+OrderedNames branch_apps(Body body, const Symbols& symbols, const NameSet& factories, OrderedNames& some) {
+  OrderedNames bound;
   for (const Stmt* stmt : body) {
     if (const auto* assign = stmt->as<pysyntax::Assign>()) {
       if (!builds_app_value(assign->value, symbols, factories)) continue;
       for (const Expr* target : assign->targets) {
-        if (const auto* name = target->as<pysyntax::Name>()) add_unique(bound, name->id);
+        if (const auto* name = target->as<pysyntax::Name>()) bound.add(name->id);
       }
     } else if (const auto* ann = stmt->as<pysyntax::AnnAssign>()) {
       const auto* name = ann->target ? ann->target->as<pysyntax::Name>() : nullptr;
-      if (name && builds_app_value(ann->value, symbols, factories)) add_unique(bound, name->id);
+      if (name && builds_app_value(ann->value, symbols, factories)) bound.add(name->id);
     } else {
-      for (auto& name : compound_apps(stmt, symbols, factories, some)) add_unique(bound, name);
+      const OrderedNames nested = compound_apps(stmt, symbols, factories, some);
+      for (const auto& name : nested.order()) bound.add(name);
     }
   }
   return bound;
@@ -255,7 +273,7 @@ void read_bindings(std::string_view source, Body body, const Symbols& symbols, M
   // Every factory of the module is known before any binding is examined, so
   // `app = create_app()` above `def create_app()` still binds an app.
   const NameSet factories(out.factories.begin(), out.factories.end());
-  NameList some;
+  OrderedNames some;
   for (const Stmt* stmt : body) {
     if (const auto* assign = stmt->as<pysyntax::Assign>()) {
       for (const Expr* target : assign->targets) {
@@ -273,11 +291,13 @@ void read_bindings(std::string_view source, Body body, const Symbols& symbols, M
       read_binding(source, name->id, ann->value, symbols, factories, out);
     } else {
       // A name bound in every branch is bound at module level.
-      for (auto& name : compound_apps(stmt, symbols, factories, some)) out.apps.push_back(std::move(name));
+      const OrderedNames every = compound_apps(stmt, symbols, factories, some);
+      for (const auto& name : every.order()) out.apps.push_back(name);
     }
   }
-  for (auto& name : some) {
-    if (std::find(out.apps.begin(), out.apps.end(), name) == out.apps.end()) out.conditional_apps.push_back(std::move(name));
+  const NameSet bound(out.apps.begin(), out.apps.end());
+  for (const auto& name : some.order()) {
+    if (!bound.contains(name)) out.conditional_apps.push_back(name);
   }
 }
 
