@@ -33,32 +33,28 @@ bool leads(const RawTechnologySignal& signal) {
 /// Whether the package makes an application without a framework.
 bool stands_alone(const RawNodePackage& package) { return package.vite.standalone || !package.fallback.empty(); }
 
-/// Whether `dir` lies strictly below `base` ("." for the root).
-bool strictly_below(std::string_view dir, std::string_view base) {
-  if (base == ".") return dir != ".";
-  return dir.size() > base.size() && dir.starts_with(base) && dir[base.size()] == '/';
-}
-
 /// The application a Node package only builds assets for: the nearest
-/// application of another ecosystem (`hosts`, the applications there were
-/// before any Node package) whose directory holds the package's, when the
-/// package leads no framework, serves no page of its own (no index.html)
-/// and has a `build` script, and is neither a library nor a workspace root.
-/// A theme's Vite or webpack pipeline inside a Flask package is such a one;
-/// a single-page app beside a backend is not.
-std::optional<size_t> asset_pipeline_host(const std::vector<Application>& applications, size_t hosts,
-                                          const RawNodePackage& package, bool has_framework) {
+/// application of another ecosystem (`hosts`, indexed by directory: the
+/// applications there were before any Node package) whose directory holds
+/// the package's, when the package leads no framework, serves no page of its
+/// own (no index.html) and has a `build` script, and is neither a library nor
+/// a workspace root. A theme's Vite or webpack pipeline inside a Flask
+/// package is such a one; a single-page app beside a backend is not.
+std::optional<size_t> asset_pipeline_host(const ApplicationIndex& hosts, const RawNodePackage& package,
+                                          bool has_framework) {
   if (has_framework || package.library || package.declares_workspaces || package.index_html ||
-      !package.scripts.contains("build")) {
+      !package.scripts.contains("build") || package.dir == ".") {
     return std::nullopt;
   }
-  std::optional<size_t> nearest;
-  for (size_t i = 0; i < hosts; ++i) {
-    const std::string& dir = applications[i].application_dir;
-    if (!strictly_below(package.dir, dir)) continue;
-    if (!nearest || dir.size() > applications[*nearest].application_dir.size()) nearest = i;
+  // Each ancestor is looked up once, so the cost grows with the depth of
+  // the package, not with the number of applications.
+  std::string_view dir = package.dir;
+  while (true) {
+    const size_t slash = dir.rfind('/');
+    dir = slash == std::string_view::npos ? std::string_view(".") : dir.substr(0, slash);
+    if (auto found = hosts.find(dir); found != hosts.end()) return found->second;
+    if (dir == ".") return std::nullopt;
   }
-  return nearest;
 }
 
 /// The application of the package's directory, made when the package shows
@@ -221,12 +217,12 @@ void merge_node_applications(std::vector<Application>& applications, const node:
   for (size_t i = 0; i < applications.size(); ++i) index.emplace(applications[i].application_dir, i);
   std::set<std::string_view> workspace_roots;
   for (const node::RawNodeWorkspace& workspace : node_discovery.workspaces) workspace_roots.insert(workspace.dir);
-  const size_t hosts = applications.size();
+  const ApplicationIndex hosts = index;
   for (const RawNodePackage& package : node_discovery.packages) {
     bool has_framework = std::any_of(package.signals.begin(), package.signals.end(), leads);
     Application* app = nullptr;
     if (!index.contains(package.dir)) {
-      if (const auto host = asset_pipeline_host(applications, hosts, package, has_framework)) app = &applications[*host];
+      if (const auto host = asset_pipeline_host(hosts, package, has_framework)) app = &applications[*host];
     }
     if (!app) app = application_for(applications, index, package, has_framework);
     if (app) {
