@@ -441,3 +441,12 @@ def test_large_branches_are_read_in_bounded_time(tmp_path, body, expected):
     app = only_app(tmp_path)
     assert app.entrypoint.as_string == expected
     assert "TS114" not in {d.code for d in app.diagnostics}
+
+
+def test_django_without_manage_py_names_its_settings_in_a_deeper_wsgi_module(tmp_path):
+    (tmp_path / "pyproject.toml").write_text(DJANGO_PYPROJECT)
+    startproject("proj", tmp_path / "backend")
+    (tmp_path / "backend" / "manage.py").unlink()
+    app = only_app(tmp_path)
+    assert target(app) == ("proj.wsgi:application", "backend", "wsgi", False, "inferred")
+    assert_matches_scan(tmp_path, drive_tree(tmp_path))

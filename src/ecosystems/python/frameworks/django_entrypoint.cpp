@@ -1,6 +1,7 @@
 #include "ecosystems/python/frameworks/django_entrypoint.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/app_target.h"
@@ -129,26 +130,18 @@ class Resolver {
     if (!settings) {
       // A project without manage.py (or whose manage.py sets no default)
       // names its settings in a package's wsgi.py or asgi.py.
-      for (std::string_view sub : {std::string_view(), std::string_view("src")}) {
-        for (const auto& package : modules::top_level_packages(files_, context_.dir, sub)) {
-          for (std::string_view name : {"wsgi.py", "asgi.py"}) {
-            const std::string path = fileset::path_in_record_dir(context_.dir, package + "/" + std::string(name));
-            if (!files_.contains(path)) continue;
-            files_.allow_script(path);
-            const auto text = files_.read_str(path);
-            if (!text) continue;
-            if ((settings = settings_default(*text))) {
-              root = record_dir(dir_of(path));
-              break;
-            }
-          }
-          if (settings) break;
+      for (const std::string& path : server_modules()) {
+        files_.allow_script(path);
+        const auto text = files_.read_str(path);
+        if (!text) continue;
+        if ((settings = settings_default(*text))) {
+          root = record_dir(dir_of(path));
+          break;
         }
-        if (settings) break;
       }
     }
     if (!settings) {
-      return fail("no DJANGO_SETTINGS_MODULE default in manage.py or in the wsgi.py or asgi.py of a top-level package");
+      return fail("no DJANGO_SETTINGS_MODULE default in manage.py or in the wsgi.py or asgi.py of a package");
     }
     if (!modules::is_dotted_identifier(*settings)) {
       return fail(diag::fill("DJANGO_SETTINGS_MODULE `{}` is not a module name", {*settings}));
@@ -267,6 +260,34 @@ class Resolver {
       best_depth = depth;
     }
     return best;
+  }
+
+  /// The `wsgi.py` and `asgi.py` of the project's packages, at most
+  /// `kMaxManageDepth` directories down: shallowest first, then in byte
+  /// order, `wsgi.py` before `asgi.py` in one package. Test packages are
+  /// left out.
+  std::vector<std::string> server_modules() const {
+    const std::string own = context_.dir == "." ? std::string() : context_.dir;
+    std::vector<std::tuple<size_t, std::string, int>> found;
+    const std::vector<std::string_view> names = {"wsgi.py", "asgi.py"};
+    const auto dirs = files_.dirs_with_each(names);
+    for (size_t n = 0; n < names.size(); ++n) {
+      for (const std::string& dir : dirs[n]) {
+        if (!own.empty() && !(dir.starts_with(own) && dir.size() > own.size() && dir[own.size()] == '/')) continue;
+        if (own.empty() && dir.empty()) continue;
+        const std::string_view below = std::string_view(dir).substr(own.empty() ? 0 : own.size() + 1);
+        const size_t depth = size_t(std::count(below.begin(), below.end(), '/')) + 1;
+        if (depth > kMaxManageDepth || !files_.contains(fileset::path_in(dir, "__init__.py"))) continue;
+        const bool in_tests = ("/" + std::string(below) + "/").find("/tests/") != std::string::npos ||
+                              ("/" + std::string(below) + "/").find("/test/") != std::string::npos;
+        if (in_tests) continue;
+        found.emplace_back(depth, dir, int(n));
+      }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (const auto& [depth, dir, n] : found) out.push_back(fileset::path_in(dir, names[size_t(n)]));
+    return out;
   }
 
   /// The import root from which `settings` resolves: the directory of

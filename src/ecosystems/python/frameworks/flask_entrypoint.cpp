@@ -172,6 +172,7 @@ class Resolver {
         continue;
       }
       found->source = "deploy-file";
+      found->rank = Rank::deploy_file;
       found->evidence.insert(found->evidence.begin(), declared_evidence(target));
       return found;
     }
@@ -234,7 +235,7 @@ class Resolver {
     const size_t best = choose_best(ranked, losers);
     FoundApp app = std::move(found[best]);
     app.evidence.insert(app.evidence.end(), losers.begin(), losers.end());
-    searched_rank_ = ranked[best].rank;
+    app.rank = ranked[best].rank;
     if (ranked[best].rank == Rank::conditional_binding) {
       result_.diagnostics.push_back(diag::of("TS114", {ranked[best].target}, app.path));
     }
@@ -296,9 +297,6 @@ class Resolver {
   const Context& context_;
   const fileset::FileSet& files_;
   DetectorResult& result_;
-
- public:
-  Rank searched_rank_ = Rank::other_instance;  ///< the rank of what `discover` returned last
 };
 
 }  // namespace
@@ -342,8 +340,8 @@ void add_deploy_target(const Context& context, DetectorResult& result) {
     // shown as the alternative.
     if (auto searched = found ? resolver.discover() : std::nullopt) {
       std::vector<RankedTarget> ranked{
-          RankedTarget{Rank::deploy_file, found->path, found->module + ":" + found->attribute},
-          RankedTarget{resolver.searched_rank_, searched->path, searched->module + ":" + searched->attribute}};
+          RankedTarget{found->rank, found->path, found->module + ":" + found->attribute},
+          RankedTarget{searched->rank, searched->path, searched->module + ":" + searched->attribute}};
       choose_best(ranked, found->evidence);
     }
   }
