@@ -23,6 +23,12 @@ DeclaredTarget declared(std::string module, std::string attribute, bool factory 
                         "Procfile"};
 }
 
+DeclaredTarget served_by(DeclaredTarget target, std::string server, std::string kind) {
+  target.server = std::move(server);
+  target.kind = std::move(kind);
+  return target;
+}
+
 Project only(const Files& files, const std::vector<DeclaredTarget>& targets) {
   const testing::DiskFiles tree(files);
   runtime::PinIndex pins(tree.files());
@@ -85,6 +91,12 @@ TEST(DeclaredTargets, AreValidatedAndRanked) {
        {declared("missing", "app"), declared("svc.server", "app")}, "svc.server:app", "deploy-file", {"TS509"}},
       {"fastapi: an import root outside the tree names nothing", fastapi_two,
        {declared("svc.server", "app", false, "../elsewhere")}, "svc.server:app", "deploy-file", {}},
+      {"fastapi: a WSGI-only server cannot serve it", fastapi_two,
+       {served_by(declared("svc.server", "app"), "waitress", "wsgi")}, "main:app", "inferred", {"TS509"}},
+      {"fastapi: an ASGI server can", fastapi_two, {served_by(declared("svc.server", "app"), "uvicorn", "asgi")},
+       "svc.server:app", "deploy-file", {}},
+      {"flask: an ASGI-only server cannot serve it", flask_two,
+       {served_by(declared("serve", "app"), "uvicorn", "asgi")}, "app:app", "inferred", {"TS509"}},
       {"fastapi: a deploy file and no app is a warning, not an error",
        {{"requirements.txt", "fastapi\n"}, {"main.py", "x = 1\n"}}, {declared("main", "app")}, "", "",
        {"TS113", "TS509"}},
@@ -117,6 +129,17 @@ TEST(DeclaredTargets, Ts509NamesTheTargetTheFileAndWhy) {
   EXPECT_EQ(found->message, "start target `nowhere:app()` named by Procfile does not resolve: module `nowhere` not found");
   EXPECT_EQ(found->path, "Procfile");
   EXPECT_EQ(found->severity, "warning");
+}
+
+TEST(DeclaredTargets, AServerOfTheOtherInterfaceIsNamed) {
+  const Project p = only({{"requirements.txt", "fastapi\n"}, {"main.py", kFastapi}},
+                         {served_by(declared("main", "app"), "waitress", "wsgi")});
+  const auto found = std::find_if(p.diagnostics.begin(), p.diagnostics.end(),
+                                  [](const model::Diagnostic& d) { return d.code == "TS509"; });
+  ASSERT_NE(found, p.diagnostics.end());
+  EXPECT_EQ(found->message,
+            "start target `main:app` named by Procfile does not resolve: `main:app` is a FastAPI application (asgi); "
+            "waitress serves wsgi");
 }
 
 TEST(DeclaredTargets, DjangoSettingsOutrankADeployFile) {

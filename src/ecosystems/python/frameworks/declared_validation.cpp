@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kDeclaredSource = "deploy-file";
 /// WSGI servers (gunicorn, uWSGI, waitress) import this name when none is given.
 constexpr std::string_view kDefaultAttribute = "application";
+constexpr std::string_view kInterfaceDetail = "`{}` is a {} application ({}); {} serves {}";
 
 /// Whether `root` is "." or a path of plain components below the scan root:
 /// an import root elsewhere never names a file of the project.
@@ -46,6 +47,13 @@ std::vector<modules::ModuleFile> declared_module_files(const fileset::FileSet& f
   }
   for (const auto& file : out) files.allow_script(file.path);
   return out;
+}
+
+std::optional<std::string> interface_mismatch(const DeclaredTarget& target, std::string_view framework,
+                                              std::string_view kind) {
+  if (target.kind.empty() || target.kind == kind) return std::nullopt;
+  const std::string text = target.module + ":" + declared_attribute(target);
+  return diag::fill(kInterfaceDetail, {text, framework, kind, target.server, target.kind});
 }
 
 model::Evidence declared_evidence(const DeclaredTarget& target) {

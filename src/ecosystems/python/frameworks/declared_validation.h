@@ -31,6 +31,12 @@ std::string declared_text(const DeclaredTarget& target);
 std::vector<modules::ModuleFile> declared_module_files(const fileset::FileSet& files, std::string_view dir,
                                                       const DeclaredTarget& target);
 
+/// Why the server of a declared target cannot serve an application of
+/// `framework` speaking `kind` ("asgi" or "wsgi"); nothing when it can or
+/// the target does not say which interface its server speaks.
+std::optional<std::string> interface_mismatch(const DeclaredTarget& target, std::string_view framework,
+                                              std::string_view kind);
+
 /// The "config-entrypoint" evidence of a validated declared target.
 model::Evidence declared_evidence(const DeclaredTarget& target);
 

@@ -171,6 +171,10 @@ class Resolver {
         miss(diag::fill("no Flask instance or factory `{}` in `{}`", {attribute, located->path}));
         continue;
       }
+      if (auto mismatch = interface_mismatch(target, "Flask", "wsgi")) {
+        miss(std::move(*mismatch));
+        continue;
+      }
       found->source = "deploy-file";
       found->rank = Rank::deploy_file;
       found->evidence.insert(found->evidence.begin(), declared_evidence(target));

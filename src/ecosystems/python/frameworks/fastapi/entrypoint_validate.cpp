@@ -83,6 +83,7 @@ std::variant<Resolution, std::string> validate_declared(const fileset::FileSet& 
   const bool is_factory = contains(analysis.factories, attribute);
   if (!is_app && !is_factory) return diag::fill("`{}` binds no FastAPI application `{}`", {file->path, attribute});
   if (target.is_factory && !is_factory) return diag::fill("`{}` in `{}` is not a factory", {attribute, file->path});
+  if (auto mismatch = interface_mismatch(target, "FastAPI", "asgi")) return std::move(*mismatch);
   if (!target.is_factory && !is_app) {
     return diag::fill("`{}` in `{}` is a factory the server does not call", {attribute, file->path});
   }
