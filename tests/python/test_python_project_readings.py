@@ -80,6 +80,7 @@ def test_poetry_main_group_is_installed(tmp_path, table, confidence, install_pat
     # A Poetry project declares itself in [tool.poetry]: no [project] table is needed.
     assert "TS202" not in codes(app)
     assert app["dependencies"][0]["package_manager"] == "poetry"
+    assert_matches_scan(tmp_path, drive_tree(tmp_path))  # without hints too
 
 
 MANAGE_PY = 'import os\nos.environ.setdefault("DJANGO_SETTINGS_MODULE", "site.settings")\n'
@@ -252,6 +253,7 @@ def test_dependencies_read_from_requirement_files_leave_pip_in_charge(tmp_path, 
     app = only_app(both(tmp_path, tree))
     assert app["dependencies"][0]["package_manager"] == manager
     assert "flask" in technologies(app)
+    assert_matches_scan(tmp_path, drive_tree(tmp_path))  # without hints too
 
 
 # -- Byte-order marks ---------------------------------------------------------
