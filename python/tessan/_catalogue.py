@@ -13,6 +13,8 @@ CATALOGUE = (
     ('TS108', 'info', '{} application recognised from its manifest only; its code is not analysed'),
     ('TS111', 'info', 'entrypoint {} is resolvable statically but not discoverable by runtime conventions; suggest adding `[tool.fastapi] entrypoint = "{0}"` to pyproject.toml'),
     ('TS112', 'warning', 'factory-only entrypoint `{}`: convention-based runners (fastapi run) call instances, not factories'),
+    ('TS113', 'warning', '{} dependency declared but no app object a server can import: {}'),
+    ('TS114', 'info', 'entrypoint `{}` is bound only in some branches at module level; it may not exist at run time'),
     ('TS200', 'error', 'Python syntax error: {}'),
     ('TS201', 'error', 'pyproject.toml is not valid TOML: {}'),
     ('TS202', 'warning', 'pyproject.toml has no [project] table (and is not a workspace root)'),

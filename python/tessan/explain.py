@@ -27,6 +27,13 @@ DESCRIPTIONS = {
              "look. Add the suggested [tool.fastapi] entrypoint line to pyproject.toml.",
     "TS112": "The only entrypoint is a factory function; runners that import an instance will not "
              "call it. Bind an instance at module level, or start the server with a factory option.",
+    "TS113": "The framework is declared and something shows how the application starts (a deploy "
+             "file names a target, a factory needs arguments, or only routers were found), but no "
+             "module binds an application object a server can import. Bind an instance at module "
+             "level, or give the factory defaults for its parameters.",
+    "TS114": "The application object is bound only under some branches of a module-level if, try or "
+             "match, so it may be missing when the server imports the module. Bind it in every "
+             "branch, or unconditionally.",
     "TS200": "A module read to find the entrypoint does not parse as Python. Fix the syntax error at "
              "the position shown.",
     "TS201": "pyproject.toml is not valid TOML, so its dependencies and settings are unknown. Fix the "

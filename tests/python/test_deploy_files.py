@@ -428,7 +428,6 @@ def test_hostile_deploy_files_are_bounded(tmp_path):
     assert deploy_file(doc, "fly.toml")["ports"] == []
 
 
-RANKING = pytest.mark.xfail(reason="resolvers rank deploy-file targets", strict=True)
 
 FLASK_FACTORY_WITH_SITE = {
     "requirements.txt": "flask\ngunicorn\n",
@@ -478,11 +477,11 @@ def entrypoint(kind, module, attribute, import_root=".", is_factory=False):
 @pytest.mark.parametrize(
     "files, application_dir, expected",
     [
-        pytest.param(FLASK_FACTORY_WITH_SITE, ".", entrypoint("wsgi", "site", "app"), marks=RANKING, id="procfile-instance"),
-        pytest.param(DJANGO_ASGI_PACKAGE, ".", entrypoint("asgi", "shop.asgi", "application"), marks=RANKING,
+        pytest.param(FLASK_FACTORY_WITH_SITE, ".", entrypoint("wsgi", "site", "app"), id="procfile-instance"),
+        pytest.param(DJANGO_ASGI_PACKAGE, ".", entrypoint("asgi", "shop.asgi", "application"),
                      id="dockerfile-asgi-package"),
-        pytest.param(FLAT_COLLECTOR, ".", entrypoint("asgi", "collector", "app"), marks=RANKING, id="copied-module"),
-        pytest.param(COMPOSE_BACKEND, "backend", entrypoint("asgi", "app.main", "app", "backend"), marks=RANKING,
+        pytest.param(FLAT_COLLECTOR, ".", entrypoint("asgi", "collector", "app"), id="copied-module"),
+        pytest.param(COMPOSE_BACKEND, "backend", entrypoint("asgi", "app.main", "app", "backend"),
                      id="compose-service"),
     ],
 )

@@ -25,7 +25,7 @@ EXPECTED = {
     "docs_async_tests_api": (".", "api:app", ".", "inferred", False, "high", []),
     # No conventional file: found by the wider search only.
     "docs_settings_package": (".", "app02.main:app", ".", "inferred", False, "medium", ["TS111"]),
-    "docs_router_only": (".", None, None, None, None, "medium", ["TS103", "TS104"]),
+    "docs_router_only": (".", None, None, None, None, "medium", ["TS104", "TS113"]),
     "factory": (".", "main:create_app", ".", "inferred", True, "medium", ["TS112"]),
     "src_reexport": (".", "myservice:app", "src", "inferred", False, "medium", ["TS111"]),
     "tool_fastapi": (".", "backend.server:application", "src", "tool-fastapi", False, "high", []),

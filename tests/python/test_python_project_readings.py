@@ -77,6 +77,10 @@ def test_poetry_main_group_is_installed(tmp_path, table, confidence, install_pat
     assert technologies(app)["fastapi"]["confidence"] == confidence
     assert app["entrypoint"]["as_string"] == "main:app"
     assert [c for c in codes(app) if c in ("TS301", "TS307")] == install_path_codes
+    # A Poetry project declares itself in [tool.poetry]: no [project] table is needed.
+    assert "TS202" not in codes(app)
+    assert app["dependencies"][0]["package_manager"] == "poetry"
+    assert_matches_scan(tmp_path, drive_tree(tmp_path))  # without hints too
 
 
 MANAGE_PY = 'import os\nos.environ.setdefault("DJANGO_SETTINGS_MODULE", "site.settings")\n'
@@ -201,6 +205,55 @@ def test_settings_only_pyproject_leaves_the_requirements_installer(tmp_path, pyp
     app = only_app(both(tmp_path, tree))
     assert app["dependencies"][0]["package_manager"] == manager
     assert ("TS202" in codes(app)) == ("[project]" not in pyproject)
+
+
+SETUPTOOLS_DYNAMIC = """[build-system]
+requires = ["setuptools>=61"]
+build-backend = "setuptools.build_meta"
+
+[project]
+name = "blog"
+version = "1.0"
+dynamic = ["dependencies"]
+
+[tool.setuptools.dynamic]
+dependencies = {file = ["requirements.txt"]}
+"""
+HATCH_DYNAMIC = """[build-system]
+requires = ["hatchling", "hatch-requirements-txt"]
+build-backend = "hatchling.build"
+
+[project]
+name = "blog"
+version = "1.0"
+dynamic = ["dependencies", "version"]
+
+[tool.hatch.metadata.hooks.requirements_txt]
+files = ["requirements.txt"]
+"""
+
+
+@pytest.mark.parametrize(
+    "pyproject, lock, manager",
+    [
+        (SETUPTOOLS_DYNAMIC, False, "pip"),
+        (HATCH_DYNAMIC, False, "pip"),
+        # uv has locked the project: uv installs it.
+        (SETUPTOOLS_DYNAMIC, True, "uv"),
+        # Only the version is dynamic: the dependencies are the pyproject's own.
+        (SETUPTOOLS_DYNAMIC.replace('dynamic = ["dependencies"]', 'dynamic = ["version"]\ndependencies = ["flask"]'),
+         False, "uv"),
+    ],
+    ids=["setuptools", "hatchling", "uv-lock", "static-dependencies"],
+)
+def test_dependencies_read_from_requirement_files_leave_pip_in_charge(tmp_path, pyproject, lock, manager):
+    tree = {"pyproject.toml": pyproject, "requirements.txt": "flask\n", "app.py": FLASK_APP}
+    if lock:
+        tree["uv.lock"] = "version = 1\n"
+    app = only_app(both(tmp_path, tree))
+    assert app["dependencies"][0]["package_manager"] == manager
+    assert "flask" in technologies(app)
+    assert_matches_scan(tmp_path, drive_tree(tmp_path))  # without hints too
 
 
 # -- Byte-order marks ---------------------------------------------------------

@@ -296,3 +296,67 @@ def test_framework_monorepo_yields_exactly_its_example_apps(tmp_path):
     assert all(a.technologies[0].name == "sveltekit" for a in scanned.applications)
     fixture = "packages/kit/test/fixtures/basics"
     assert app_dirs(tessan.scan(str(tmp_path / fixture))) == ["examples/hn", "examples/realworld", fixture]
+
+
+# --- Node asset pipelines inside another application -------------------------
+
+THEME = manifest(
+    name="core-theme",
+    private=True,
+    scripts={"build": "vite build", "dev": "vite build --watch"},
+    devDependencies={"vite": "^5.4.0", "tailwindcss": "^3.4.0"},
+)
+VITE_INTO_STATIC = (
+    'import { defineConfig } from "vite";\n'
+    'export default defineConfig({ build: { outDir: "../../static/dist", manifest: true,\n'
+    '  rollupOptions: { input: "src/main.js" } } });\n'
+)
+FLASK_PACKAGE = {"requirements.txt": "flask\n", "site/__init__.py": "from flask import Flask\napp = Flask(__name__)\n"}
+
+
+@pytest.mark.parametrize("theme_dir", ["site/themes/core", "site/assets", "frontend/theme"])
+def test_asset_pipeline_merges_into_the_application_it_builds_for(tmp_path, theme_dir):
+    write_tree(tmp_path, {
+        **FLASK_PACKAGE,
+        f"{theme_dir}/package.json": THEME,
+        f"{theme_dir}/vite.config.js": VITE_INTO_STATIC,
+        f"{theme_dir}/src/main.js": 'import "./style.css";\n',
+    })
+    scanned, _ = both(tmp_path)
+    (app,) = scanned.applications
+    assert app.application_dir == "."
+    assert app.entrypoint.as_string == "site:app"
+    roles = {t.name: t.role for t in app.technologies}
+    assert roles["flask"] == "primary" and roles["vite"] == "supporting"
+    assert sorted(d.ecosystem for d in app.dependencies) == ["node", "python"]
+    (build,) = app.build_scripts
+    assert (build.name, build.command, build.source.path) == ("build", "vite build", f"{theme_dir}/package.json")
+
+
+@pytest.mark.parametrize(
+    "extra",
+    [
+        # A single-page app beside the backend serves its own page.
+        {"frontend/index.html": "<div id=root></div>\n"},
+        # A package with a framework is an application of its own.
+        {"frontend/package.json": manifest(name="web", private=True, scripts={"build": "next build"},
+                                           dependencies={"next": "14.2.0", "react": "18.3.1"})},
+    ],
+    ids=["spa-with-index-html", "framework"],
+)
+def test_a_frontend_of_its_own_stays_a_second_application(tmp_path, extra):
+    write_tree(tmp_path, {
+        **FLASK_PACKAGE,
+        "frontend/package.json": manifest(name="web", private=True, scripts={"build": "vite build"},
+                                          devDependencies={"vite": "^5.4.0"}, dependencies={"react": "18.3.1"}),
+        **extra,
+    })
+    scanned, _ = both(tmp_path)
+    assert app_dirs(scanned) == [".", "frontend"]
+
+
+def test_a_pipeline_without_a_build_script_is_not_merged(tmp_path):
+    write_tree(tmp_path, {**FLASK_PACKAGE, "site/themes/core/package.json": manifest(name="t", private=True)})
+    scanned, _ = both(tmp_path)
+    (app,) = scanned.applications
+    assert [d.ecosystem for d in app.dependencies] == ["python"]

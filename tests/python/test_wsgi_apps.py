@@ -197,14 +197,20 @@ def django_tree(**overrides):
         ({"site1/settings.py": "from site1.settings import *\n" + SETTINGS}, ("wsgi", "site1.wsgi:application"), None),
         ({"site1/settings.py": "WSGI_APPLICATION = 42\n"}, None, "WSGI_APPLICATION in `site1/settings.py` is not a dotted path text"),
         ({"site1/settings.py": None}, None, "settings module `site1.settings` not found under `.`"),
-        ({"site1/wsgi.py": "application = None\n", "site1/settings.py": "WSGI_APPLICATION = 'site1.server.app'\n"}, None,
-         "module `site1.server` named by WSGI_APPLICATION not found under `.`"),
-        ({"site1/wsgi.py": "app = 1\n"}, None, "`site1/wsgi.py` does not bind `application` named by WSGI_APPLICATION"),
+        # A setting that names nothing falls back to the conventional modules;
+        # when they are missing too, the message names every attempt.
+        ({"site1/wsgi.py": None, "site1/settings.py": "WSGI_APPLICATION = 'site1.server.app'\n"}, None,
+         "tried `site1.server` named by WSGI_APPLICATION (no module or package under `.`); `site1.wsgi` named by "
+         "default WSGI_APPLICATION (no module or package under `.`); `site1.asgi` named by default ASGI_APPLICATION "
+         "(no module or package under `.`)"),
+        ({"site1/wsgi.py": "application = None\n", "site1/settings.py": "WSGI_APPLICATION = 'site1.server.app'\n"},
+         ("wsgi", "site1.wsgi:application"), None),
+        ({"site1/wsgi.py": "app = 1\n"}, None, "`site1.wsgi` named by WSGI_APPLICATION (`site1/wsgi.py` does not bind `application`)"),
         ({"manage.py": "print('no settings')\n"}, None, "no DJANGO_SETTINGS_MODULE default"),
         ({"manage.py": "os.environ.setdefault('DJANGO_SETTINGS_MODULE', '$(x)')\n"}, None, "is not a module name"),
     ],
     ids=["wsgi-setting", "default", "asgi-setting", "wsgi-names-settings", "self-import", "non-text", "no-settings",
-         "no-module", "not-bound", "no-default", "bad-name"],
+         "no-module", "no-module-conventional-fallback", "not-bound", "no-default", "bad-name"],
 )
 def test_django_settings(tmp_path, overrides, expected, problem):
     write_tree(tmp_path, django_tree(**overrides))

@@ -54,6 +54,9 @@ Application python_application(const python::Project& project) {
   app.name = project.name;
   app.technologies.push_back(Technology{"python", "language", "supporting", "high", project.evidence});
   for (const auto& name : framework_names(project)) app.technologies.push_back(framework_technology(project, name));
+  for (const auto& name : project.supporting_frameworks) {
+    app.technologies.push_back(Technology{name, "framework", "supporting", "high", project.evidence});
+  }
   sort_technologies(app.technologies);
 
   for (const auto& target : project.deploy_targets) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "diag/diagnostics.h"
@@ -33,6 +34,30 @@ bool leads(const RawTechnologySignal& signal) {
 
 /// Whether the package makes an application without a framework.
 bool stands_alone(const RawNodePackage& package) { return package.vite.standalone || !package.fallback.empty(); }
+
+/// The application a Node package only builds assets for: the nearest
+/// application of another ecosystem (`hosts`, indexed by directory: the
+/// applications there were before any Node package) whose directory holds
+/// the package's, when the package leads no framework, serves no page of its
+/// own (no index.html) and has a `build` script, and is neither a library nor
+/// a workspace root. A theme's Vite or webpack pipeline inside a Flask
+/// package is such a one; a single-page app beside a backend is not.
+std::optional<size_t> asset_pipeline_host(const ApplicationIndex& hosts, const RawNodePackage& package,
+                                          bool has_framework) {
+  if (has_framework || package.library || package.declares_workspaces || package.index_html ||
+      !package.scripts.contains("build") || package.dir == ".") {
+    return std::nullopt;
+  }
+  // Each ancestor is looked up once, so the cost grows with the depth of
+  // the package, not with the number of applications.
+  std::string_view dir = package.dir;
+  while (true) {
+    const size_t slash = dir.rfind('/');
+    dir = slash == std::string_view::npos ? std::string_view(".") : dir.substr(0, slash);
+    if (auto found = hosts.find(dir); found != hosts.end()) return found->second;
+    if (dir == ".") return std::nullopt;
+  }
+}
 
 /// The application of the package's directory, made when the package shows
 /// a framework, a standalone Vite app or a fallback; null when the package
@@ -145,7 +170,9 @@ void rebuild_evidence(Application& app) {
 
 void merge_package(Application& app, const RawNodePackage& package, bool has_framework) {
   bool held_primary = has_primary(app);
-  app.node = node_info(package);
+  // An asset pipeline below the application does not speak for its Node
+  // setup when the application's own package does.
+  if (!app.node || package.dir == app.application_dir) app.node = node_info(package);
   if (package.name && (!app.name || (!held_primary && (has_framework || stands_alone(package))))) {
     app.name = package.name;
   }
@@ -229,13 +256,18 @@ void merge_node_applications(std::vector<Application>& applications, const node:
   for (size_t i = 0; i < applications.size(); ++i) index.emplace(applications[i].application_dir, i);
   std::set<std::string_view> workspace_roots;
   for (const node::RawNodeWorkspace& workspace : node_discovery.workspaces) workspace_roots.insert(workspace.dir);
+  const ApplicationIndex hosts = index;
   for (const RawNodePackage& package : node_discovery.packages) {
     if (!package.not_deployed.empty()) {
       if (notes) notice_not_deployed(package, *notes);
       continue;
     }
     bool has_framework = std::any_of(package.signals.begin(), package.signals.end(), leads);
-    Application* app = application_for(applications, index, package, has_framework);
+    Application* app = nullptr;
+    if (!index.contains(package.dir)) {
+      if (const auto host = asset_pipeline_host(hosts, package, has_framework)) app = &applications[*host];
+    }
+    if (!app) app = application_for(applications, index, package, has_framework);
     if (app) {
       merge_package(*app, package, has_framework);
     } else if (notes) {

@@ -165,7 +165,9 @@ ProjectManifests read_manifests(const fileset::FileSet& files, std::string_view 
     out.diagnostics = std::move(read.diagnostics);
     out.pyproject = std::move(read.parsed);
     if (out.pyproject) {
-      if (!out.pyproject->project && !declares_uv_workspace(*out.pyproject)) {
+      // A Poetry project declares itself in [tool.poetry], not [project].
+      const bool poetry = out.pyproject->tool && out.pyproject->tool->poetry;
+      if (!out.pyproject->project && !declares_uv_workspace(*out.pyproject) && !poetry) {
         out.diagnostics.push_back(diag::of("TS202", {}, *path));
       }
       out.deps = manifest::pyproject_deps(*out.pyproject, *path);
@@ -206,7 +208,8 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
 
 Project analyze_project(const fileset::FileSet& files, std::string_view dir,
                         const std::optional<std::string>& entrypoint, runtime::PinIndex& pins,
-                        const ecosystems::env::ManifestDirs* manifest_dirs) {
+                        const ecosystems::env::ManifestDirs* manifest_dirs,
+                        std::span<const frameworks::DeclaredTarget> declared) {
   Project project;
   project.dir = dir.empty() ? "." : std::string(dir);
   const std::string& app_dir = project.dir;
@@ -232,11 +235,13 @@ Project analyze_project(const fileset::FileSet& files, std::string_view dir,
                                     .dependencies = frameworks::DependencyLookup(deps),
                                     .package_manager = package_manager,
                                     .pyproject = pyproject,
-                                    .entrypoint = entrypoint};
+                                    .entrypoint = entrypoint,
+                                    .declared = declared};
   frameworks::Detection detection = frameworks::detect(context);
   std::sort(detection.frameworks.begin(), detection.frameworks.end());
   if (detection.frameworks.size() >= 2) project.diagnostics.push_back(diag::ts101(app_dir, detection.frameworks));
   project.frameworks = std::move(detection.frameworks);
+  project.supporting_frameworks = std::move(detection.supporting_frameworks);
   project.deploy_targets = std::move(detection.deploy_targets);
   project.evidence = std::move(detection.evidence);
   project.diagnostics.insert(project.diagnostics.end(), detection.diagnostics.begin(), detection.diagnostics.end());

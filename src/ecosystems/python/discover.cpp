@@ -74,13 +74,16 @@ std::vector<Project> discover(const fileset::FileSet& files, const std::optional
                               std::string_view origin, const std::optional<std::string>& entrypoint,
                               runtime::PinIndex& pins, const ecosystems::env::ManifestDirs* manifests,
                               std::span<const frameworks::DeclaredTarget> declared) {
-  static_cast<void>(declared);  // ranked by the resolvers once they take deploy-file targets
   std::vector<Project> projects;
   for (const auto& dir : project_dirs(files)) {
     // The entrypoint option names the app of one project: the filtered one,
     // or else the one(s) the scan was started from.
     const bool receives = filter ? *filter == dir : origin_matches(origin, dir);
-    projects.push_back(analyze_project(files, dir, receives ? entrypoint : std::nullopt, pins, manifests));
+    std::vector<frameworks::DeclaredTarget> own;
+    for (const auto& target : declared) {
+      if (root_as_empty(target.project_dir) == dir) own.push_back(target);
+    }
+    projects.push_back(analyze_project(files, dir, receives ? entrypoint : std::nullopt, pins, manifests, own));
   }
   return projects;
 }

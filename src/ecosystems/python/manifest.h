@@ -23,6 +23,7 @@ struct ProjectFiles {
   std::vector<std::string> requirements;      ///< requirement file paths, sorted
   std::vector<std::string> inline_scripts;    ///< scripts with a metadata block, path order
   std::optional<std::string> pyproject;       ///< path of pyproject.toml when present
+  bool uv_lock = false;                       ///< a uv.lock lies beside the manifests
 };
 
 // The parts of pyproject.toml that the analysis reads. Every field is
@@ -34,6 +35,9 @@ struct ProjectTable {
   std::optional<std::vector<std::string>> dependencies;
   std::optional<std::map<std::string, std::vector<std::string>>> optional_dependencies;
   std::optional<std::string> requires_python;
+  /// The string entries of `dynamic`, read leniently: the fields a build
+  /// backend fills in (from requirement files, for instance).
+  std::vector<std::string> dynamic;
 };
 
 struct UvWorkspace {

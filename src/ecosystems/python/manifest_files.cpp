@@ -55,6 +55,8 @@ ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir) 
     out.manifests.push_back(model::ManifestRef{std::move(path), std::string(kind)});
   }
 
+  out.uv_lock = files.contains(fileset::path_in(dir, "uv.lock"));
+
   // Requirement files lie in `dir` or in its requirements/ directory only.
   const std::vector<std::string_view> direct = fileset::direct_files(files, dir);
   std::vector<std::string_view> candidates = fileset::direct_files(files, fileset::path_in(dir, "requirements"));

@@ -116,6 +116,11 @@ std::optional<ProjectTable> map_project(Mapper& m, const TomlValue& root) {
     project.optional_dependencies = std::move(lists);
   }
   project.requires_python = m.text(*table, "project", "requires-python");
+  if (const TomlValue* dynamic = table->find("dynamic"); dynamic && dynamic->is_array()) {
+    for (const TomlValue& item : dynamic->array) {
+      if (item.is_string()) project.dynamic.push_back(item.text);
+    }
+  }
   return project;
 }
 

@@ -20,6 +20,15 @@ bool declares_nothing(const manifest::PyProject& p) {
   return !p.project && !p.dependency_groups && !(p.tool && p.tool->uv) && !has_poetry(p) && !has_pdm(p);
 }
 
+/// A pyproject whose dependencies a build backend reads from requirement
+/// files (`dynamic = ["dependencies"]` with setuptools' or hatchling's
+/// dynamic metadata): the files beside it are what gets installed.
+bool dependencies_from_requirements(const manifest::PyProject& p, const manifest::ProjectFiles& files) {
+  if (!p.project || p.project->dependencies || files.requirements.empty()) return false;
+  const auto& dynamic = p.project->dynamic;
+  return std::find(dynamic.begin(), dynamic.end(), "dependencies") != dynamic.end();
+}
+
 }  // namespace
 
 // The first rule that applies decides; the order of the code is the order of
@@ -44,8 +53,11 @@ std::string_view infer_package_manager(const manifest::PyProject* pyproject, con
   // PEP 723 scripts are taken as uv's, except that a pyproject holding only
   // tool settings beside a requirement file leaves the dependencies, and so
   // the installer, to that file.
+  // Likewise a pyproject whose dependencies are read from the requirement
+  // files, unless uv has locked the project.
   const bool settings_beside_requirements =
-      pyproject && declares_nothing(*pyproject) && !files.requirements.empty();
+      pyproject && (declares_nothing(*pyproject) || (dependencies_from_requirements(*pyproject, files) && !files.uv_lock)) &&
+      !files.requirements.empty();
   if ((files.pyproject && !settings_beside_requirements) || !files.inline_scripts.empty()) return "uv";
   if (!files.requirements.empty()) return "pip";
   return "unknown";

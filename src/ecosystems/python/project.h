@@ -21,11 +21,15 @@ struct DeployTarget {
   /// Django: the settings module binds `STATIC_ROOT`, so that
   /// `collectstatic` has somewhere to write.
   bool sets_static_root = false;
+  /// Frameworks whose application this one serves inside itself (a Django
+  /// application mounted in a FastAPI one).
+  std::vector<std::string> mounts;
 };
 
 struct Project {
   std::string dir;  ///< "." for the root
   std::vector<std::string> frameworks;
+  std::vector<std::string> supporting_frameworks;  ///< served inside another framework's application
   std::vector<DeployTarget> deploy_targets;
   std::vector<model::EnvVar> env_vars;
   std::vector<runtime::RuntimePin> version_pins;

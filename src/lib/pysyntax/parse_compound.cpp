@@ -29,7 +29,7 @@ const Stmt* Parser::function_def(NodeList<Expr> decorators, uint32_t begin) {
   definition_name(s->name, s->name_range, "a function name");
   if (!panic_ && at(Tok::LSqb)) type_params();
   if (!panic_ && expect(Tok::LPar)) {
-    parameters(true, Tok::RPar);
+    s->required_parameters = parameters(true, Tok::RPar);
     expect(Tok::RPar);
   }
   if (!panic_ && accept(Tok::RArrow)) s->returns = expression();
@@ -243,6 +243,7 @@ const Stmt* Parser::match_statement() {
   expect(Tok::Colon);
   if (panic_) skip_to_newline();
   std::vector<const Stmt*> body;
+  std::vector<Body> cases;
   if (!accept(Tok::Newline) || !at(Tok::Indent)) {
     fail_here(ErrorKind::ExpectedIndentedBlock);
     s->range = span_from(begin);
@@ -266,15 +267,21 @@ const Stmt* Parser::match_statement() {
     }
     any_case = true;
     advance();
+    // `case _:` and `case name:` match any subject; a guard would follow
+    // the name, not the colon.
+    s->has_irrefutable_case = at(Tok::Name) && peek() == Tok::Colon;
     patterns();
     if (!panic_ && accept(Tok::If)) named_expression();
     if (!panic_) expect(Tok::Colon);
-    for (const Stmt* st : block()) body.push_back(st);
+    const Body case_body = block();
+    cases.push_back(case_body);
+    for (const Stmt* st : case_body) body.push_back(st);
   }
   if (!any_case) fail_here(ErrorKind::Expected, "'case'");
   accept(Tok::Dedent);
   panic_ = false;
   s->body = list(body);
+  s->cases = arena_.copy(cases);
   s->range = span_from(begin);
   return s;
 }
@@ -302,7 +309,8 @@ void Parser::type_params() {
 // The parameter list of a def (with annotations) or a lambda (without),
 // with the ordering rules of positional-only, keyword-only, default and
 // variadic parameters (PEP 570, PEP 3102).
-void Parser::parameters(bool annotations, Tok closer) {
+uint32_t Parser::parameters(bool annotations, Tok closer) {
+  uint32_t required = 0;
   bool any = false, slash = false, star = false, bare_star = false, kwargs = false, defaults = false;
   bool named_after_star = false;
   while (!at(closer) && !panic_) {
@@ -349,8 +357,9 @@ void Parser::parameters(bool annotations, Tok closer) {
       if (accept(Tok::Equal)) {
         expression();
         defaults = true;
-      } else if (defaults && !star) {
-        report(ErrorKind::DefaultArgumentOrder, Range{toks_[i_ - 1].begin, prev_end()});
+      } else {
+        ++required;
+        if (defaults && !star) report(ErrorKind::DefaultArgumentOrder, Range{toks_[i_ - 1].begin, prev_end()});
       }
     } else {
       fail_here();
@@ -362,6 +371,7 @@ void Parser::parameters(bool annotations, Tok closer) {
     }
     if (!accept(Tok::Comma)) break;
   }
+  return required;
 }
 
 }  // namespace tessan::pysyntax::detail

@@ -118,7 +118,9 @@ class Parser {
   const Stmt* match_statement();
   void definition_name(std::string_view& name, Range& name_range, std::string_view what);
   void type_params();
-  void parameters(bool annotations, Tok closer);
+  /// Reads a parameter list up to `closer`; returns how many parameters a
+  /// call must pass.
+  uint32_t parameters(bool annotations, Tok closer);
 
   // ---- expressions (parse_expressions.cpp, parse_atoms.cpp)
   Expr* star_expressions();

@@ -177,6 +177,9 @@ struct FunctionDef : Stmt {
   bool is_async = false;
   NodeList<Expr> decorators;
   const Expr* returns = nullptr;  // the return annotation, when written
+  /// Parameters a call must pass: named ones without a default, other than
+  /// `*args` and `**kwargs`.
+  uint32_t required_parameters = 0;
   Body body;
   static bool matches(StmtKind k) { return k == StmtKind::FunctionDef; }
 };
@@ -290,6 +293,10 @@ struct Block : Stmt {
   bool is_async = false;
   Body body;
   Body orelse;
+  /// `match` only: the statements of each case, in order, and whether the
+  /// last case matches anything (`case _:` or a bare capture, unguarded).
+  std::span<const Body> cases;
+  bool has_irrefutable_case = false;
   static bool matches(StmtKind k) {
     return k == StmtKind::For || k == StmtKind::While || k == StmtKind::With || k == StmtKind::Match;
   }

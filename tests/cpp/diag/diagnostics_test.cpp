@@ -12,7 +12,7 @@ namespace {
 TEST(Catalogue, HoldsEveryCodeOnceInOrderWithAValidSeverity) {
   const std::vector<std::string_view> codes = {
       "TS100", "TS101", "TS102", "TS103", "TS104", "TS105", "TS106", "TS107", "TS108", "TS111",
-      "TS112", "TS200", "TS201", "TS202", "TS203", "TS204", "TS300", "TS301", "TS302", "TS306",
+      "TS112", "TS113", "TS114", "TS200", "TS201", "TS202", "TS203", "TS204", "TS300", "TS301", "TS302", "TS306",
       "TS307", "TS308", "TS309", "TS400", "TS401", "TS402", "TS500", "TS501", "TS502", "TS503",
       "TS504", "TS505", "TS506", "TS507", "TS508", "TS509", "TS600", "TS601", "TS602", "TS603",
       "TS700", "TS800", "TS801", "TS802"};

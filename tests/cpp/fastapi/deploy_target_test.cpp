@@ -107,7 +107,14 @@ TEST(FastapiDeployTarget, SourcesAndConfidence) {
        {"TS503", "TS503"}},
       {"no app, declared", {{{"main.py", "x = 1\n"}}}, "", "medium", {"TS103"}},
       {"no app, off the install path", {{{"README", "x"}}, "optional:web"}, "", "low", {"TS103"}, {"TS301", "TS307"}},
-      {"router only", {{{"main.py", "from fastapi import APIRouter\n"}}}, "", "medium", {"TS103"}, {"TS104"}},
+      {"router only: a warning, not an error", {{{"main.py", "from fastapi import APIRouter\n"}}}, "", "medium",
+       {"TS113"}, {"TS104"}},
+      {"factory that needs arguments: never offered, a warning",
+       {{{"main.py", "from fastapi import FastAPI\ndef create_app(settings):\n    return FastAPI()\n"}}}, "", "medium",
+       {"TS113"}},
+      {"app bound only in some branches: offered with less confidence",
+       {{{"main.py", "from fastapi import FastAPI\nif DEBUG:\n    app = FastAPI()\n"}}}, "main:app inferred",
+       "medium", {"TS114"}},
       {"router only without a dependency: no target", {{{"main.py", "from fastapi import APIRouter\n"}}, ""}, "", "",
        {}, {"TS104"}},
       {"nested project", {{{"svc/app.py", kApp}, {"app.py", "x = 1\n"}}, "project", {}, {}, "svc"}, "app:app inferred",
@@ -213,7 +220,7 @@ TEST(FastapiDeployTarget, DiskSearchWithoutFastapiLeavesOtherProjectsAlone) {
   const testing::DiskFiles fastapi_used(Files{{"main.py", "import fastapi\nx = = 1\n"}});
   const DetectorResult reported = run(fastapi_used.files(), Project{.files = {}, .group = ""});
   EXPECT_TRUE(reported.deploy_targets.empty());
-  EXPECT_EQ(codes(reported.diagnostics), Texts(2, "TS200"));  // read by the conventions and the walk
+  EXPECT_EQ(codes(reported.diagnostics), Texts(1, "TS200"));  // every candidate is read once
   ASSERT_EQ(reported.evidence.size(), 1u);
   EXPECT_EQ(reported.evidence[0].kind, "filename-convention");
 }

@@ -151,3 +151,64 @@ TEST(AnalyzeModule, SyntaxErrorColumnsCountCharactersAfterAByteOrderMark) {
 
 }  // namespace
 }  // namespace tessan::ecosystems::python::frameworks::fastapi
+
+namespace tessan::ecosystems::python::frameworks::fastapi {
+namespace {
+
+struct BranchCase {
+  const char* label;
+  std::string body;
+  Names apps;
+  Names conditional;
+};
+
+TEST(AnalyzeModule, NamesBoundInEveryBranchAreBoundAtModuleLevel) {
+  const std::vector<BranchCase> cases = {
+      {"if and else", "if a:\n    app = FastAPI()\nelse:\n    app = FastAPI()\n", {"app"}, {}},
+      {"if without else", "if a:\n    app = FastAPI()\n", {}, {"app"}},
+      {"elif chain missing one", "if a:\n    app = FastAPI()\nelif b:\n    pass\nelse:\n    app = FastAPI()\n", {},
+       {"app"}},
+      {"try and every handler", "try:\n    app = FastAPI()\nexcept A:\n    app = FastAPI()\nexcept B:\n    app = FastAPI()\n",
+       {"app"}, {}},
+      {"try else counts for the body", "try:\n    pass\nexcept A:\n    app = FastAPI()\nelse:\n    app = FastAPI()\n",
+       {"app"}, {}},
+      {"finally always runs", "try:\n    pass\nexcept A:\n    pass\nfinally:\n    app = FastAPI()\n", {"app"}, {}},
+      {"a handler without it", "try:\n    app = FastAPI()\nexcept A:\n    pass\n", {}, {"app"}},
+      {"match with a wildcard", "match m:\n    case 1:\n        app = FastAPI()\n    case _:\n        app = FastAPI()\n",
+       {"app"}, {}},
+      {"match without one", "match m:\n    case 1:\n        app = FastAPI()\n    case 2:\n        app = FastAPI()\n", {},
+       {"app"}},
+      {"nested all the way", "if a:\n    if b:\n        app = FastAPI()\n    else:\n        app = FastAPI()\nelse:\n    app = FastAPI()\n",
+       {"app"}, {}},
+      {"a plain binding wins over a conditional one", "app = FastAPI()\nif a:\n    app = FastAPI()\n", {"app"}, {}},
+      {"not an app in one branch", "if a:\n    app = FastAPI()\nelse:\n    app = None\n", {}, {"app"}},
+      {"loops and with are not branches", "for x in y:\n    app = FastAPI()\nwith c:\n    app = FastAPI()\n", {}, {}},
+  };
+  for (const auto& c : cases) {
+    const ModuleAnalysis a = analyze_module("from fastapi import FastAPI\n" + c.body);
+    EXPECT_EQ(a.apps, c.apps) << c.label;
+    EXPECT_EQ(a.conditional_apps, c.conditional) << c.label;
+  }
+}
+
+TEST(AnalyzeModule, FactoriesThatNeedArgumentsAndModuleLevelCalls) {
+  const ModuleAnalysis a = analyze_module(
+      "from fastapi import FastAPI\n"
+      "def create(settings) -> FastAPI: ...\n"
+      "def build(settings=None) -> FastAPI: ...\n"
+      "app = build()\n"
+      "app.mount('/', Wrap(inner=get_wsgi_application()))\n"
+      "def later():\n    hidden()\n");
+  EXPECT_EQ(a.factories, (Names{"create", "build"}));
+  EXPECT_EQ(Names(a.needs_arguments.begin(), a.needs_arguments.end()), Names{"create"});
+  EXPECT_EQ(Names(a.called.begin(), a.called.end()), (Names{"Wrap", "build", "get_wsgi_application", "mount"}));
+
+  // Calls nested without end are read to a bounded depth.
+  std::string deep = "x = ";
+  for (int i = 0; i < 5000; ++i) deep += "f(";
+  deep += std::string(5000, ')') + "\n";
+  EXPECT_LE(analyze_module(deep).called.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tessan::ecosystems::python::frameworks::fastapi

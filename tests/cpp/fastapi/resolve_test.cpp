@@ -101,11 +101,15 @@ TEST(ResolveProject, FindsTheAppWhereTheRulesSay) {
        {{"services/api/app/__init__.py", ""}, {"services/api/app/main.py", kApp}, {"main.py", kApp}},
        "services/api",
        "services/api/app/main.py app.main:app services/api 3"},
-      {"packages in byte order, each one's files in order",
+      {"packages in byte order, each one's files in order; the others are runners-up",
        {{"pkg/__init__.py", kApp}, {"pkg/main.py", kApp}, {"other/__init__.py", kApp}},
        "",
        "other/__init__.py other:app . 4",
-       {"app-instance|other/__init__.py|`app` bound at module level"},
+       {"app-instance|other/__init__.py|`app` bound at module level",
+        "runner-up-candidate|pkg/main.py|`pkg.main:app` (instance in a conventional module) comes after `other:app` "
+        "in search order",
+        "runner-up-candidate|pkg/__init__.py|`pkg:app` (instance in a conventional module) comes after `other:app` "
+        "in search order"},
        {"TS111@other/__init__.py"}},
       {"a package's main.py before its __init__.py",
        {{"pkg/__init__.py", kApp}, {"pkg/main.py", kApp}},
@@ -150,10 +154,12 @@ TEST(ResolveProject, FindsTheAppWhereTheRulesSay) {
        "src/pkg/__init__.py pkg:app src 4",
        {"app-instance|src/pkg/__init__.py|re-exported from src/pkg/server.py"},
        {"TS111@src/pkg/__init__.py"}},
-      {"absolute import of a sibling module is passed over",
+      {"absolute import of a sibling module is passed over; the sibling is a top-level module of its own",
        {{"pkg/__init__.py", "from server import app\n"}, {"server.py", kApp}},
        "",
-       ""},
+       "server.py server:app . 4",
+       {"app-instance|server.py|`app` bound at module level"},
+       {"TS111@server.py"}},
       {"absolute import of a package with a common prefix is passed over",
        {{"pkg/__init__.py", "from pkgx.server import app\n"}, {"pkgx/server.py", kApp}},
        "",
@@ -174,10 +180,11 @@ TEST(ResolveProject, FindsTheAppWhereTheRulesSay) {
        "pkg/__init__.py pkg:build . 4 factory",
        {"factory-function|pkg/__init__.py|`build` bound at module level"},
        {"TS112@pkg/__init__.py", "TS111@pkg/__init__.py"}},
-      {"an app only under if is not found",
+      {"an app only under if is a candidate of the lowest rank",
        {{"main.py", "from fastapi import FastAPI\nif DEBUG:\n    app = FastAPI()\n"}},
        "",
-       ""},
+       "main.py main:app . 3",
+       {"app-instance|main.py|`app` bound in only some branches at module level"}},
       {"nothing to read", {{"README.md", "x"}}, "", ""},
   };
   for (const auto& c : cases) {
@@ -215,14 +222,16 @@ TEST(ResolveProject, ProjectLevelEvidenceAndFlags) {
 TEST(ResolveProject, SyntaxErrorsOfEveryModuleReadAreReported) {
   std::string broken = "x = = 1\n";
   for (int i = 0; i < 6; ++i) broken += "y = = 2\n";
-  // main.py is read by the conventions and again by the wider walk.
+  // Every candidate is read once.
   const auto files = inventory({{"main.py", broken}, {"pkg/__init__.py", "def (:\n"}, {"pkg/app.py", kApp}});
   const SearchOutcome outcome = resolve_project(*files, "");
   ASSERT_TRUE(outcome.resolution);
   EXPECT_EQ(outcome.resolution->path, "pkg/app.py");
-  // Five errors, twice; pkg/app.py holds the app, so the broken
-  // pkg/__init__.py after it is never read.
-  EXPECT_EQ(codes(outcome.diagnostics), Texts(10, "TS200@main.py"));
+  // The first five errors of main.py, and pkg/__init__.py's: the other
+  // candidates are read for the ranking.
+  Texts expected(5, "TS200@main.py");
+  expected.push_back("TS200@pkg/__init__.py");
+  EXPECT_EQ(codes(outcome.diagnostics), expected);
   for (const auto& d : outcome.diagnostics) {
     ASSERT_TRUE(d.span);
     EXPECT_EQ(d.severity, "error");

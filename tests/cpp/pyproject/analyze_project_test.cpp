@@ -248,10 +248,10 @@ TEST(AnalyzeProject, SeveralFrameworksAreNamedTogether) {
             (std::vector<std::string>{
                 "TS101@.: multiple primary technologies detected in one application: django, fastapi, flask",
                 "TS506@.: Django application found but its entrypoint could not be resolved: no "
-                "DJANGO_SETTINGS_MODULE default in manage.py or in the wsgi.py or asgi.py of a top-level package",
+                "DJANGO_SETTINGS_MODULE default in manage.py or in the wsgi.py or asgi.py of a package",
                 "TS506@.: Flask application found but its entrypoint could not be resolved: no Flask instance or "
-                "create_app/make_app factory in wsgi.py, app.py, or the __init__.py, app.py or wsgi.py of a "
-                "top-level package (also under src/)"}));
+                "create_app/make_app factory callable without arguments in wsgi.py, app.py, the other top-level "
+                "modules, or the __init__.py, app.py or wsgi.py of a top-level package (also under src/)"}));
 }
 
 }  // namespace

@@ -135,3 +135,47 @@ TEST(Tree, RangesExcludeLineEndsAndIndentation) {
 
 }  // namespace
 }  // namespace tessan::pysyntax
+
+namespace tessan::pysyntax {
+namespace {
+
+TEST(Tree, RequiredParametersCountNamesWithoutDefaults) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"def f(): pass\n", 0},
+      {"def f(a, b=1): pass\n", 1},
+      {"def f(a, /, b, *, c, d=2): pass\n", 3},
+      {"def f(*args, **kwargs): pass\n", 0},
+      {"def f(a: int = 1, *, b: str = ''): pass\n", 0},
+      {"def f(self, config_name): pass\n", 2},
+      {"def f(a=lambda x, y: x, b=2): pass\n", 0},
+  };
+  for (const auto& [source, required] : cases) {
+    const Module m = parse_module(source);
+    ASSERT_TRUE(m.errors().empty()) << source;
+    const auto* def = m.body()[0]->as<FunctionDef>();
+    ASSERT_TRUE(def) << source;
+    EXPECT_EQ(def->required_parameters, required) << source;
+  }
+}
+
+TEST(Tree, MatchKeepsEachCaseAndWhetherTheLastMatchesAnything) {
+  const std::pair<const char*, bool> cases[] = {
+      {"match x:\n    case 1:\n        a = 1\n    case _:\n        a = 2\n", true},
+      {"match x:\n    case 1:\n        a = 1\n    case other:\n        a = 2\n", true},
+      {"match x:\n    case 1:\n        a = 1\n    case _ if y:\n        a = 2\n", false},
+      {"match x:\n    case 1:\n        a = 1\n    case [_]:\n        a = 2\n", false},
+  };
+  for (const auto& [source, irrefutable] : cases) {
+    const Module m = parse_module(source);
+    ASSERT_TRUE(m.errors().empty()) << source;
+    const auto* block = m.body()[0]->as<Block>();
+    ASSERT_TRUE(block && block->kind == StmtKind::Match) << source;
+    ASSERT_EQ(block->cases.size(), 2u) << source;
+    EXPECT_EQ(block->cases[0].size(), 1u) << source;
+    EXPECT_EQ(block->body.size(), 2u) << source;
+    EXPECT_EQ(block->has_irrefutable_case, irrefutable) << source;
+  }
+}
+
+}  // namespace
+}  // namespace tessan::pysyntax

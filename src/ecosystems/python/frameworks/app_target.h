@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ecosystems/python/frameworks/candidates.h"
 #include "ecosystems/python/frameworks/detection.h"
 #include "ecosystems/python/modules/module_analysis.h"
 
@@ -22,6 +23,7 @@ struct FoundApp {
   std::string kind;         ///< "wsgi" or "asgi"
   std::string source;       ///< "hint", "flask-app" or "inferred"
   bool is_factory = false;
+  Rank rank = Rank::other_instance;  ///< where the ranking put it
   std::vector<model::Evidence> evidence;
 };
 

@@ -26,6 +26,11 @@ void check_entrypoint_taken(const Context& context, Detection& detection) {
     detection.diagnostics.push_back(diag::ts507(context.app_dir, *context.entrypoint, "FastAPI, Flask or Django"));
   }
 }
+bool mounts(const DetectorResult& result, std::string_view framework) {
+  return std::any_of(result.deploy_targets.begin(), result.deploy_targets.end(), [&](const DeployTarget& target) {
+    return std::find(target.mounts.begin(), target.mounts.end(), framework) != target.mounts.end();
+  });
+}
 }  // namespace
 
 std::span<const model::DeclaredDep> DependencyLookup::named(std::string_view name) const {
@@ -70,14 +75,31 @@ void Detection::merge(DetectorResult result) {
   append(deploy_targets, result.deploy_targets);
   append(evidence, result.evidence);
   append(diagnostics, result.diagnostics);
+  append(declared_misses, result.declared_misses);
 }
 
 Detection detect(const Context& context) {
   Detection detection;
-  detection.merge(django::detect(context));
-  detection.merge(fastapi::detect(context));
+  DetectorResult django = django::detect(context);
+  DetectorResult fastapi = fastapi::detect(context);
+  if (django.framework && mounts(fastapi, "django")) {
+    // Served inside the FastAPI application, Django is no start target of
+    // its own: what its resolver could not find is no concern.
+    detection.supporting_frameworks.push_back(std::move(*django.framework));
+    django.framework.reset();
+    django.deploy_targets.clear();
+    std::erase_if(django.diagnostics, [](const model::Diagnostic& d) { return d.code == "TS506"; });
+  }
+  detection.merge(std::move(django));
+  detection.merge(std::move(fastapi));
   detection.merge(flask::detect(context));
   if (context.entrypoint) check_entrypoint_taken(context, detection);
+  std::vector<std::string> taken;
+  for (const DeployTarget& target : detection.deploy_targets) {
+    if (target.entrypoint && target.entrypoint->source == "deploy-file") taken.push_back(target.entrypoint->as_string);
+  }
+  auto unresolved = unresolved_declared(context.declared, detection.declared_misses, taken);
+  detection.diagnostics.insert(detection.diagnostics.end(), unresolved.begin(), unresolved.end());
   return detection;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ecosystems/python/frameworks/declared_target.h"
+#include "ecosystems/python/frameworks/declared_validation.h"
 #include "ecosystems/python/project.h"
 #include "fileset/file_set.h"
 #include "model/records.h"
@@ -49,6 +51,7 @@ struct Context {
   std::string package_manager;  ///< "unknown" included
   const manifest::PyProject* pyproject = nullptr;  ///< null when absent or unparsable
   std::optional<std::string> entrypoint;
+  std::span<const DeclaredTarget> declared;  ///< the targets deploy files name for this project
 
   /// One "marker-file" evidence per `setup.py` mention among `names`, in
   /// mention order.
@@ -61,14 +64,17 @@ struct DetectorResult {
   std::vector<model::Evidence> evidence;
   std::vector<model::Diagnostic> diagnostics;
   std::optional<std::string> framework;
+  std::vector<DeclaredMiss> declared_misses;  ///< declared targets this framework does not serve
 };
 
 /// The combined result of all detectors, in detector order.
 struct Detection {
   std::vector<std::string> frameworks;
+  std::vector<std::string> supporting_frameworks;  ///< served inside another framework's application
   std::vector<DeployTarget> deploy_targets;
   std::vector<model::Evidence> evidence;
   std::vector<model::Diagnostic> diagnostics;
+  std::vector<DeclaredMiss> declared_misses;
 
   void merge(DetectorResult result);
 };

@@ -1,9 +1,11 @@
 #include "ecosystems/python/frameworks/django_entrypoint.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/app_target.h"
+#include "ecosystems/python/frameworks/candidates.h"
 #include "ecosystems/python/modules/module_paths.h"
 #include "fileset/paths.h"
 
@@ -17,6 +19,8 @@ constexpr std::string_view kVariable = "DJANGO_SETTINGS_MODULE";
 using modules::kBoundDetail;
 /// Module files of a split settings package that may hold the setting.
 constexpr std::string_view kSettingsSiblings[] = {"__init__.py", "base.py", "common.py"};
+/// How far below the project `manage.py` is looked for.
+constexpr size_t kMaxManageDepth = 4;
 
 /// Django modules are read for their names and string settings only.
 const modules::AppClass& no_class() {
@@ -126,30 +130,23 @@ class Resolver {
     if (!settings) {
       // A project without manage.py (or whose manage.py sets no default)
       // names its settings in a package's wsgi.py or asgi.py.
-      for (std::string_view sub : {std::string_view(), std::string_view("src")}) {
-        for (const auto& package : modules::top_level_packages(files_, context_.dir, sub)) {
-          for (std::string_view name : {"wsgi.py", "asgi.py"}) {
-            const std::string path = fileset::path_in_record_dir(context_.dir, package + "/" + std::string(name));
-            if (!files_.contains(path)) continue;
-            files_.allow_script(path);
-            const auto text = files_.read_str(path);
-            if (!text) continue;
-            if ((settings = settings_default(*text))) {
-              root = record_dir(dir_of(path));
-              break;
-            }
-          }
-          if (settings) break;
+      for (const std::string& path : server_modules()) {
+        files_.allow_script(path);
+        const auto text = files_.read_str(path);
+        if (!text) continue;
+        if ((settings = settings_default(*text))) {
+          root = record_dir(dir_of(path));
+          break;
         }
-        if (settings) break;
       }
     }
     if (!settings) {
-      return fail("no DJANGO_SETTINGS_MODULE default in manage.py or in the wsgi.py or asgi.py of a top-level package");
+      return fail("no DJANGO_SETTINGS_MODULE default in manage.py or in the wsgi.py or asgi.py of a package");
     }
     if (!modules::is_dotted_identifier(*settings)) {
       return fail(diag::fill("DJANGO_SETTINGS_MODULE `{}` is not a module name", {*settings}));
     }
+    root = settings_root(root, *settings);
     const auto settings_files = modules::module_files_in_root(root, *settings);
     const modules::ModuleFile* named = modules::first_listed(files_, settings_files);
     if (!named) return fail(diag::fill("settings module `{}` not found under `{}`", {*settings, root}));
@@ -176,6 +173,10 @@ class Resolver {
       analyses.push_back(std::move(*analysis));
       read_paths.push_back(path);
     }
+    // What the settings name, then the conventional `wsgi` and `asgi`
+    // modules of the settings' package and of each package above it, each
+    // as a module or a package.
+    std::vector<Attempt> attempts;
     for (std::string_view setting : {"WSGI_APPLICATION", "ASGI_APPLICATION"}) {
       for (size_t i = 0; i < analyses.size(); ++i) {
         std::string value;
@@ -184,13 +185,59 @@ class Resolver {
         if (found == Setting::other) {
           return fail(diag::fill("{} in `{}` is not a dotted path text", {setting, read_paths[i]}));
         }
-        const std::string kind = setting == "WSGI_APPLICATION" ? "wsgi" : "asgi";
-        return from_dotted(root, value, setting, read_paths[i], kind);
+        attempts.push_back(Attempt{value, std::string(setting), read_paths[i], setting == "WSGI_APPLICATION" ? "wsgi" : "asgi"});
+        break;
       }
     }
-    // Django's own default: the project package's wsgi module.
-    const std::string top = settings->substr(0, settings->find('.'));
-    return from_dotted(root, top + ".wsgi.application", "default WSGI_APPLICATION", named->path, "wsgi");
+    for (std::string package = *settings; package.find('.') != std::string::npos;) {
+      package = package.substr(0, package.rfind('.'));
+      for (std::string_view kind : {"wsgi", "asgi"}) {
+        std::string dotted = package + "." + std::string(kind) + ".application";
+        const bool named_already = std::any_of(attempts.begin(), attempts.end(),
+                                               [&](const Attempt& a) { return a.dotted == dotted; });
+        if (named_already) continue;
+        std::string setting = kind == "wsgi" ? "default WSGI_APPLICATION" : "default ASGI_APPLICATION";
+        attempts.push_back(Attempt{std::move(dotted), std::move(setting), named->path, std::string(kind)});
+      }
+    }
+    std::vector<std::string> tried;
+    for (const Attempt& attempt : attempts) {
+      std::string why;
+      auto found = try_dotted(root, attempt, why);
+      if (found) return found;
+      if (why.empty()) return std::nullopt;  // not readable (yet): nothing certain to say
+      tried.push_back(std::move(why));
+    }
+    return fail(diag::fill("tried {}", {join(tried)}));
+  }
+
+  /// The first deploy-file target that names an application object the
+  /// project binds; why the others do not is recorded.
+  std::optional<FoundApp> from_deploy_files() {
+    for (size_t i = 0; i < context_.declared.size(); ++i) {
+      const DeclaredTarget& target = context_.declared[i];
+      auto miss = [&](std::string reason) { result_.declared_misses.push_back(DeclaredMiss{i, std::move(reason)}); };
+      const auto candidates = declared_module_files(files_, context_.dir, target);
+      const modules::ModuleFile* file = modules::first_listed(files_, candidates);
+      if (!file) {
+        miss(diag::fill("module `{}` not found", {target.module}));
+        continue;
+      }
+      std::vector<model::Diagnostic> ignored;
+      const auto analysis = read_module(files_, file->path, no_class(), ignored);
+      if (!analysis) continue;  // not uploaded yet
+      const std::string attribute = declared_attribute(target);
+      std::string unused;
+      if (!analysis->bound_names.contains(attribute) || lookup(*analysis, attribute, unused) == Setting::text) {
+        miss(diag::fill("`{}` binds no application `{}`", {file->path, attribute}));
+        continue;
+      }
+      FoundApp found = make_found(*file, target.module, attribute, *analysis, target.kind);
+      found.source = "deploy-file";
+      found.evidence.push_back(declared_evidence(target));
+      return found;
+    }
+    return std::nullopt;
   }
 
  /// Whether a settings module read binds STATIC_ROOT.
@@ -199,12 +246,63 @@ class Resolver {
  private:
   std::string own_dir() const { return context_.dir.empty() ? std::string(".") : context_.dir; }
 
+  /// The project's `manage.py`: the shallowest below the project (at most
+  /// `kMaxManageDepth` directories down), the first in byte order among
+  /// equals.
   std::optional<Manage> find_manage() const {
-    for (std::string_view relative : {"manage.py", "src/manage.py"}) {
-      std::string path = fileset::path_in(context_.dir, relative);
-      if (files_.contains(path)) return Manage{path, record_dir(path)};
+    const std::string own = context_.dir == "." ? std::string() : context_.dir;
+    std::optional<Manage> best;
+    size_t best_depth = 0;
+    for (const std::string& dir : files_.dirs_with("manage.py")) {
+      if (!own.empty() && !(dir == own || (dir.starts_with(own) && dir.size() > own.size() && dir[own.size()] == '/'))) {
+        continue;
+      }
+      const std::string_view below = std::string_view(dir).substr(std::min(dir.size(), own.empty() ? 0 : own.size() + 1));
+      const size_t depth = below.empty() ? 0 : size_t(std::count(below.begin(), below.end(), '/')) + 1;
+      if (depth > kMaxManageDepth || (best && depth >= best_depth)) continue;
+      best = Manage{fileset::path_in(dir, "manage.py"), dir.empty() ? std::string(".") : dir};
+      best_depth = depth;
     }
-    return std::nullopt;
+    return best;
+  }
+
+  /// The `wsgi.py` and `asgi.py` of the project's packages, at most
+  /// `kMaxManageDepth` directories down: shallowest first, then in byte
+  /// order, `wsgi.py` before `asgi.py` in one package. Test packages are
+  /// left out.
+  std::vector<std::string> server_modules() const {
+    const std::string own = context_.dir == "." ? std::string() : context_.dir;
+    std::vector<std::tuple<size_t, std::string, int>> found;
+    const std::vector<std::string_view> names = {"wsgi.py", "asgi.py"};
+    const auto dirs = files_.dirs_with_each(names);
+    for (size_t n = 0; n < names.size(); ++n) {
+      for (const std::string& dir : dirs[n]) {
+        if (!own.empty() && !(dir.starts_with(own) && dir.size() > own.size() && dir[own.size()] == '/')) continue;
+        if (own.empty() && dir.empty()) continue;
+        const std::string_view below = std::string_view(dir).substr(own.empty() ? 0 : own.size() + 1);
+        const size_t depth = size_t(std::count(below.begin(), below.end(), '/')) + 1;
+        if (depth > kMaxManageDepth || !files_.contains(fileset::path_in(dir, "__init__.py"))) continue;
+        const bool in_tests = ("/" + std::string(below) + "/").find("/tests/") != std::string::npos ||
+                              ("/" + std::string(below) + "/").find("/test/") != std::string::npos;
+        if (in_tests) continue;
+        found.emplace_back(depth, dir, int(n));
+      }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (const auto& [depth, dir, n] : found) out.push_back(fileset::path_in(dir, names[size_t(n)]));
+    return out;
+  }
+
+  /// The import root from which `settings` resolves: the directory of
+  /// `manage.py`, else the nearest of its ancestors up to the project.
+  std::string settings_root(const std::string& start, std::string_view settings) const {
+    const std::string own = context_.dir.empty() ? std::string(".") : context_.dir;
+    for (std::string root = start;;) {
+      if (modules::first_listed(files_, modules::module_files_in_root(root, settings))) return root;
+      if (root == own || root == ".") return start;
+      root = record_dir(root);
+    }
   }
 
   std::optional<FoundApp> fail(std::string_view what) {
@@ -231,29 +329,51 @@ class Resolver {
     return found;
   }
 
-  /// The application `module.attribute` named by a setting (or the
-  /// default), checked: the module file exists under the import root and
-  /// binds the attribute.
-  std::optional<FoundApp> from_dotted(const std::string& root, std::string_view dotted, std::string_view setting,
-                                      const std::string& settings_path, std::string_view kind) {
+  /// One place the application may be: a dotted `module.attribute`, what
+  /// named it, and the kind of server it is for.
+  struct Attempt {
+    std::string dotted;
+    std::string setting;
+    std::string settings_path;
+    std::string kind;
+  };
+
+  static std::string join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : "; ") + part;
+    return out;
+  }
+
+  /// The application `module.attribute` an attempt names, checked: the
+  /// module (plain or package) exists under the import root and binds the
+  /// attribute. Otherwise nothing, with `why` saying what was tried (left
+  /// empty while the module is not readable yet).
+  std::optional<FoundApp> try_dotted(const std::string& root, const Attempt& attempt, std::string& why) {
+    const std::string_view dotted = attempt.dotted;
     const size_t dot = dotted.rfind('.');
     if (dot == std::string_view::npos || !modules::is_dotted_identifier(dotted)) {
-      return fail(diag::fill("{} `{}` in `{}` is not a dotted path to an application", {setting, dotted, settings_path}));
+      why = diag::fill("{} `{}` in `{}` (not a dotted path to an application)",
+                       {attempt.setting, dotted, attempt.settings_path});
+      return std::nullopt;
     }
     const std::string module(dotted.substr(0, dot));
     const std::string attribute(dotted.substr(dot + 1));
     const auto candidates = modules::module_files_in_root(root, module);
     for (const auto& candidate : candidates) files_.allow_script(candidate.path);
     const modules::ModuleFile* file = modules::first_listed(files_, candidates);
-    if (!file) return fail(diag::fill("module `{}` named by {} not found under `{}`", {module, setting, root}));
-    const auto analysis = read_module(files_, file->path, no_class(), result_.diagnostics);
-    if (!analysis) return std::nullopt;  // not readable (yet): nothing certain to say
-    if (!analysis->bound_names.contains(attribute)) {
-      return fail(diag::fill("`{}` does not bind `{}` named by {}", {file->path, attribute, setting}));
+    if (!file) {
+      why = diag::fill("`{}` named by {} (no module or package under `{}`)", {module, attempt.setting, root});
+      return std::nullopt;
     }
-    FoundApp found = make_found(*file, module, attribute, *analysis, kind);
+    const auto analysis = read_module(files_, file->path, no_class(), result_.diagnostics);
+    if (!analysis) return std::nullopt;
+    if (!analysis->bound_names.contains(attribute)) {
+      why = diag::fill("`{}` named by {} (`{}` does not bind `{}`)", {module, attempt.setting, file->path, attribute});
+      return std::nullopt;
+    }
+    FoundApp found = make_found(*file, module, attribute, *analysis, attempt.kind);
     found.source = "inferred";
-    found.evidence.push_back(config_evidence(settings_path, setting, found.module + ":" + found.attribute));
+    found.evidence.push_back(config_evidence(attempt.settings_path, attempt.setting, found.module + ":" + found.attribute));
     found.evidence.push_back(
         model::Evidence{"app-instance", file->path, std::nullopt, diag::fill(kBoundDetail, {attribute})});
     return found;
@@ -292,7 +412,21 @@ void add_deploy_target(const Context& context, DetectorResult& result) {
   Resolver resolver(context, result);
   std::optional<FoundApp> found;
   if (context.entrypoint) found = resolver.from_hint(*context.entrypoint);
-  if (!found) found = resolver.from_settings();
+  if (!found) {
+    // The settings outrank a deploy file; a deploy file's target stands in
+    // when the settings name nothing that resolves.
+    found = resolver.from_settings();
+    auto declared = resolver.from_deploy_files();
+    if (found && declared) {
+      std::vector<RankedTarget> ranked{
+          RankedTarget{Rank::configuration, found->path, found->module + ":" + found->attribute},
+          RankedTarget{Rank::deploy_file, declared->path, declared->module + ":" + declared->attribute}};
+      choose_best(ranked, found->evidence);
+    } else if (declared) {
+      std::erase_if(result.diagnostics, [](const model::Diagnostic& d) { return d.code == "TS506"; });
+      found = std::move(declared);
+    }
+  }
   if (!found) return;
   add_app_target(kFramework, "high", std::move(*found), result);
   if (!result.deploy_targets.empty()) result.deploy_targets.back().sets_static_root = resolver.sets_static_root();

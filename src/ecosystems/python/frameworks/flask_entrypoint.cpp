@@ -1,9 +1,12 @@
 #include "ecosystems/python/frameworks/flask_entrypoint.h"
 
 #include <algorithm>
+#include <set>
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/app_target.h"
+#include "ecosystems/python/frameworks/candidates.h"
+#include "ecosystems/python/modules/factory_calls.h"
 #include "ecosystems/python/modules/module_paths.h"
 #include "fileset/paths.h"
 #include "lib/text/utf8.h"
@@ -20,8 +23,8 @@ constexpr std::string_view kProjectFiles[] = {"wsgi.py", "app.py"};
 /// The files tried in each top-level package, in order.
 constexpr std::string_view kPackageFiles[] = {"__init__.py", "app.py", "wsgi.py"};
 constexpr std::string_view kLookedFor =
-    "no Flask instance or create_app/make_app factory in wsgi.py, app.py, or the __init__.py, app.py or wsgi.py of a "
-    "top-level package (also under src/)";
+    "no Flask instance or create_app/make_app factory callable without arguments in wsgi.py, app.py, the other "
+    "top-level modules, or the __init__.py, app.py or wsgi.py of a top-level package (also under src/)";
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -29,7 +32,9 @@ bool contains(const std::vector<std::string>& names, std::string_view name) {
 
 /// The application of one module as the Flask command line picks it: `app`
 /// or `application` bound to a Flask instance, else the first other Flask
-/// instance, else a `create_app` or `make_app` factory.
+/// instance, else a `create_app` or `make_app` factory; then, beyond the
+/// command line, an instance bound in only some branches. A factory that
+/// needs arguments is never picked.
 struct Pick {
   std::string attribute;
   bool is_factory = false;
@@ -40,8 +45,11 @@ std::optional<Pick> pick_app(const modules::ModuleAnalysis& analysis) {
   }
   if (!analysis.apps.empty()) return Pick{analysis.apps.front(), false};
   for (std::string_view name : kFactoryNames) {
-    if (contains(analysis.functions, name)) return Pick{std::string(name), true};
+    if (contains(analysis.functions, name) && !analysis.needs_arguments.contains(name)) {
+      return Pick{std::string(name), true};
+    }
   }
+  if (!analysis.conditional_apps.empty()) return Pick{analysis.conditional_apps.front(), false};
   return std::nullopt;
 }
 
@@ -144,6 +152,40 @@ class Resolver {
     return found;
   }
 
+  /// The first deploy-file target that names a Flask application of the
+  /// project; why the others do not is recorded.
+  std::optional<FoundApp> from_deploy_files() {
+    for (size_t i = 0; i < context_.declared.size(); ++i) {
+      const DeclaredTarget& target = context_.declared[i];
+      auto miss = [&](std::string reason) { result_.declared_misses.push_back(DeclaredMiss{i, std::move(reason)}); };
+      const auto candidates = declared_module_files(files_, context_.dir, target);
+      if (!modules::first_listed(files_, candidates)) {
+        miss(diag::fill("module `{}` not found", {target.module}));
+        continue;
+      }
+      const auto located = locate(candidates);
+      if (!located) continue;  // not uploaded yet
+      const std::string attribute = declared_attribute(target);
+      auto found = in_module(*located, AppReference{target.module, attribute, target.is_factory});
+      if (!found || found->is_factory != target.is_factory) {
+        miss(diag::fill("no Flask instance or factory `{}` in `{}`", {attribute, located->path}));
+        continue;
+      }
+      if (auto mismatch = interface_mismatch(target, "Flask", "wsgi")) {
+        miss(std::move(*mismatch));
+        continue;
+      }
+      found->source = "deploy-file";
+      found->rank = Rank::deploy_file;
+      found->evidence.insert(found->evidence.begin(), declared_evidence(target));
+      return found;
+    }
+    return std::nullopt;
+  }
+
+  /// Every module of the project that may hold the application, searched
+  /// where the Flask command line looks first, then in the packages' usual
+  /// files and the other top-level modules; the candidates are ranked.
   std::optional<FoundApp> discover() {
     std::vector<std::string> candidates(std::begin(kProjectFiles), std::end(kProjectFiles));
     for (std::string_view root : {std::string_view(), std::string_view("src")}) {
@@ -151,23 +193,66 @@ class Resolver {
         for (std::string_view file : kPackageFiles) candidates.push_back(package + "/" + std::string(file));
       }
     }
-    for (const auto& relative : candidates) {
+    const size_t conventional = candidates.size();
+    for (auto& module : top_level_modules(files_, context_.dir)) candidates.push_back(std::move(module));
+    std::set<std::string, std::less<>> seen;
+
+    std::vector<FoundApp> found;
+    std::vector<RankedTarget> ranked;
+    size_t read_count = 0;
+    size_t next = 0;
+    for (; next < candidates.size() && read_count < kMaxSearchedModules; ++next) {
+      const std::string& relative = candidates[next];
+      if (!seen.insert(relative).second) continue;
       const std::string path = fileset::path_in_record_dir(context_.dir, relative);
-      const auto analysis = read_module(files_, path, flask_class(), result_.diagnostics);
+      auto analysis = read_module(files_, path, flask_class(), result_.diagnostics);
       if (!analysis) continue;
-      auto pick = pick_app(*analysis);
-      if (!pick) continue;
+      ++read_count;
+      // An instance built by a factory of another module is an instance too.
+      if (analysis->apps.empty() && !analysis->imports.empty()) {
+        for (auto& name : modules::factory_call_apps(files_, context_.dir, relative, *analysis, flask_class())) {
+          analysis->apps.push_back(std::move(name));
+        }
+      }
       auto location = modules::module_location(files_, context_.dir, relative);
       if (location.module.empty()) continue;
+      note_needs_arguments(*analysis, path, location.module);
+      auto pick = pick_app(*analysis);
+      if (!pick) continue;
+      const auto rank = found_rank(*analysis, pick->attribute, pick->is_factory, next < conventional);
+      if (!rank) continue;
       const std::string kind = pick->is_factory ? "factory-function" : "app-instance";
-      const std::string detail = diag::fill(kBoundDetail, {pick->attribute});
-      FoundApp found = found_in(*analysis, path, std::move(location.module), std::move(location.import_root),
-                                std::move(*pick));
-      found.evidence.insert(found.evidence.begin(), model::Evidence{kind, path, std::nullopt, detail});
-      found.source = "inferred";
-      return found;
+      const std::string detail = diag::fill(
+          *rank == Rank::conditional_binding ? modules::kConditionalDetail : kBoundDetail, {pick->attribute});
+      FoundApp app = found_in(*analysis, path, std::move(location.module), std::move(location.import_root),
+                              std::move(*pick));
+      app.evidence.insert(app.evidence.begin(), model::Evidence{kind, path, std::nullopt, detail});
+      app.source = "inferred";
+      ranked.push_back(RankedTarget{*rank, path, app.module + ":" + app.attribute});
+      found.push_back(std::move(app));
     }
-    return std::nullopt;
+    if (next < candidates.size()) {
+      result_.diagnostics.push_back(search_budget_reached(context_.app_dir, candidates.size() - next));
+    }
+    if (found.empty()) return std::nullopt;
+    std::vector<model::Evidence> losers;
+    const size_t best = choose_best(ranked, losers);
+    FoundApp app = std::move(found[best]);
+    app.evidence.insert(app.evidence.end(), losers.begin(), losers.end());
+    app.rank = ranked[best].rank;
+    if (ranked[best].rank == Rank::conditional_binding) {
+      result_.diagnostics.push_back(diag::of("TS114", {ranked[best].target}, app.path));
+    }
+    return app;
+  }
+
+  /// Factories left out because they need arguments, as evidence.
+  void note_needs_arguments(const modules::ModuleAnalysis& analysis, const std::string& path,
+                            const std::string& module) {
+    for (std::string_view name : kFactoryNames) {
+      if (!contains(analysis.functions, name) || !analysis.needs_arguments.contains(name)) continue;
+      result_.evidence.push_back(needs_arguments_evidence(path, module + ":" + std::string(name)));
+    }
   }
 
  private:
@@ -253,6 +338,17 @@ void add_deploy_target(const Context& context, DetectorResult& result) {
   std::optional<FoundApp> found;
   if (context.entrypoint) found = resolver.from_hint(*context.entrypoint);
   if (!found) found = resolver.from_flaskenv();
+  if (!found) {
+    found = resolver.from_deploy_files();
+    // A validated deploy-file target outranks the search, whose pick is
+    // shown as the alternative.
+    if (auto searched = found ? resolver.discover() : std::nullopt) {
+      std::vector<RankedTarget> ranked{
+          RankedTarget{found->rank, found->path, found->module + ":" + found->attribute},
+          RankedTarget{searched->rank, searched->path, searched->module + ":" + searched->attribute}};
+      choose_best(ranked, found->evidence);
+    }
+  }
   if (!found) found = resolver.discover();
   if (!found) {
     result.diagnostics.push_back(diag::ts506(context.app_dir, "Flask", kLookedFor));

@@ -1,6 +1,7 @@
 #include "ecosystems/python/modules/module_analysis.h"
 
 #include <algorithm>
+#include <map>
 
 #include "lib/pysyntax/line_index.h"
 #include "lib/pysyntax/parser.h"
@@ -115,6 +116,7 @@ void read_factories(Body body, const Symbols& symbols, ModuleAnalysis& out) {
     if (!def) continue;
     out.bound_names.emplace(def->name);
     out.functions.emplace_back(def->name);
+    if (def->required_parameters > 0) out.needs_arguments.emplace(def->name);
     if (builds_app(*def, symbols)) out.factories.emplace_back(def->name);
   }
 }
@@ -149,6 +151,17 @@ std::optional<std::string_view> plain_text(std::string_view source, const Expr* 
   return inner;
 }
 
+/// Whether `value` builds an application: the framework's class called, or
+/// a factory of the module or one of the framework's factory names.
+bool builds_app_value(const Expr* value, const Symbols& symbols, const NameSet& factories) {
+  const auto* call = as_call(value);
+  if (!call) return false;
+  if (symbols.refers_app(call->func)) return true;
+  const auto* plain = call->func ? call->func->as<pysyntax::Name>() : nullptr;
+  const auto& named = symbols.spec.factory_names;
+  return plain && (factories.contains(plain->id) || std::find(named.begin(), named.end(), plain->id) != named.end());
+}
+
 /// One `name = value` binding at module level.
 void read_binding(std::string_view source, std::string_view name, const Expr* value, const Symbols& symbols,
                   const NameSet& factories, ModuleAnalysis& out) {
@@ -162,21 +175,105 @@ void read_binding(std::string_view source, std::string_view name, const Expr* va
   if (!call) return;
   const std::string_view callee = callee_name(call->func);
   if (!callee.empty()) out.calls.push_back(BoundCall{std::string(name), std::string(callee)});
-  const auto* plain = call->func ? call->func->as<pysyntax::Name>() : nullptr;
-  const auto& named = symbols.spec.factory_names;
-  if (symbols.refers_app(call->func)) {
+  if (builds_app_value(value, symbols, factories)) {
     out.apps.emplace_back(name);
   } else if (symbols.refers_router(call->func)) {
     out.uses_router = true;
-  } else if (plain && (factories.contains(plain->id) || std::find(named.begin(), named.end(), plain->id) != named.end())) {
-    out.apps.emplace_back(name);
   }
+}
+
+/// Names in first-seen order, each once.
+class OrderedNames {
+ public:
+  void add(std::string_view name) {
+    if (seen_.emplace(name).second) order_.emplace_back(name);
+  }
+  bool contains(std::string_view name) const { return seen_.contains(name); }
+  const std::vector<std::string>& order() const { return order_; }
+
+ private:
+  std::vector<std::string> order_;
+  NameSet seen_;
+};
+
+/// The application names a branch body binds in every path through it, and
+/// (added to `some`) those it binds in only some. Statement nesting is
+/// bounded by the parser, so this recursion is too.
+OrderedNames branch_apps(Body body, const Symbols& symbols, const NameSet& factories, OrderedNames& some);
+
+/// The names bound in every one of `branches`, in first-seen order; the
+/// others go to `some`.
+OrderedNames in_every_branch(const std::vector<OrderedNames>& branches, bool exhaustive, OrderedNames& some) {
+  std::map<std::string_view, size_t, std::less<>> counts;
+  for (const auto& branch : branches) {
+    for (const auto& name : branch.order()) ++counts[name];
+  }
+  OrderedNames every;
+  for (const auto& branch : branches) {
+    for (const auto& name : branch.order()) {
+      if (exhaustive && counts[name] == branches.size()) {
+        every.add(name);
+      } else {
+        some.add(name);
+      }
+    }
+  }
+  return every;
+}
+
+/// The application names an `if`, `try` or `match` statement binds in
+/// every path through it; nothing for other statements.
+OrderedNames compound_apps(const Stmt* stmt, const Symbols& symbols, const NameSet& factories, OrderedNames& some) {
+  std::vector<OrderedNames> branches;
+  bool exhaustive = true;
+  if (const auto* branch = stmt->as<pysyntax::If>()) {
+    for (const auto& clause : branch->clauses) branches.push_back(branch_apps(clause.body, symbols, factories, some));
+    branches.push_back(branch_apps(branch->orelse, symbols, factories, some));
+    exhaustive = branch->has_else;
+  } else if (const auto* attempt = stmt->as<pysyntax::Try>()) {
+    // The `try` body with its `else`, or one handler, runs; `finally` always.
+    OrderedNames body = branch_apps(attempt->body, symbols, factories, some);
+    const OrderedNames orelse = branch_apps(attempt->orelse, symbols, factories, some);
+    for (const auto& name : orelse.order()) body.add(name);
+    branches.push_back(std::move(body));
+    for (const auto& handler : attempt->handlers) branches.push_back(branch_apps(handler.body, symbols, factories, some));
+    OrderedNames every = in_every_branch(branches, true, some);
+    const OrderedNames always = branch_apps(attempt->finalbody, symbols, factories, some);
+    for (const auto& name : always.order()) every.add(name);
+    return every;
+  } else if (const auto* block = stmt->as<pysyntax::Block>(); block && stmt->kind == pysyntax::StmtKind::Match) {
+    for (const Body& body : block->cases) branches.push_back(branch_apps(body, symbols, factories, some));
+    exhaustive = block->has_irrefutable_case;
+  } else {
+    return {};
+  }
+  return in_every_branch(branches, exhaustive, some);
+}
+
+OrderedNames branch_apps(Body body, const Symbols& symbols, const NameSet& factories, OrderedNames& some) {
+  OrderedNames bound;
+  for (const Stmt* stmt : body) {
+    if (const auto* assign = stmt->as<pysyntax::Assign>()) {
+      if (!builds_app_value(assign->value, symbols, factories)) continue;
+      for (const Expr* target : assign->targets) {
+        if (const auto* name = target->as<pysyntax::Name>()) bound.add(name->id);
+      }
+    } else if (const auto* ann = stmt->as<pysyntax::AnnAssign>()) {
+      const auto* name = ann->target ? ann->target->as<pysyntax::Name>() : nullptr;
+      if (name && builds_app_value(ann->value, symbols, factories)) bound.add(name->id);
+    } else {
+      const OrderedNames nested = compound_apps(stmt, symbols, factories, some);
+      for (const auto& name : nested.order()) bound.add(name);
+    }
+  }
+  return bound;
 }
 
 void read_bindings(std::string_view source, Body body, const Symbols& symbols, ModuleAnalysis& out) {
   // Every factory of the module is known before any binding is examined, so
   // `app = create_app()` above `def create_app()` still binds an app.
   const NameSet factories(out.factories.begin(), out.factories.end());
+  OrderedNames some;
   for (const Stmt* stmt : body) {
     if (const auto* assign = stmt->as<pysyntax::Assign>()) {
       for (const Expr* target : assign->targets) {
@@ -192,6 +289,40 @@ void read_bindings(std::string_view source, Body body, const Symbols& symbols, M
       if (!name) continue;
       out.bound_names.emplace(name->id);
       read_binding(source, name->id, ann->value, symbols, factories, out);
+    } else {
+      // A name bound in every branch is bound at module level.
+      const OrderedNames every = compound_apps(stmt, symbols, factories, some);
+      for (const auto& name : every.order()) out.apps.push_back(name);
+    }
+  }
+  const NameSet bound(out.apps.begin(), out.apps.end());
+  for (const auto& name : some.order()) {
+    if (!bound.contains(name)) out.conditional_apps.push_back(name);
+  }
+}
+
+/// How deep into nested calls `read_calls` looks, and how many calls of one
+/// module it records: enough for any wiring a person writes.
+constexpr int kMaxCallDepth = 8;
+constexpr size_t kMaxCalledNames = 4096;
+
+/// Adds the callee names of `e` and of the calls in its arguments.
+void read_calls(const Expr* e, int depth, NameSet& called) {
+  const auto* call = as_call(e);
+  if (!call || depth > kMaxCallDepth || called.size() >= kMaxCalledNames) return;
+  if (const std::string_view name = callee_name(call->func); !name.empty()) called.emplace(name);
+  for (const Expr* arg : call->args) read_calls(arg, depth + 1, called);
+  for (const auto& keyword : call->keywords) read_calls(keyword.value, depth + 1, called);
+}
+
+void read_module_calls(Body body, NameSet& called) {
+  for (const Stmt* stmt : body) {
+    if (const auto* assign = stmt->as<pysyntax::Assign>()) {
+      read_calls(assign->value, 0, called);
+    } else if (const auto* ann = stmt->as<pysyntax::AnnAssign>()) {
+      read_calls(ann->value, 0, called);
+    } else if (const auto* expr = stmt->as<pysyntax::ExprStmt>()) {
+      read_calls(expr->value, 0, called);
     }
   }
 }
@@ -210,6 +341,7 @@ ModuleAnalysis analyze_module(std::string_view source, const AppClass& app_class
   read_bindings(module.text(), module.body(), symbols, out);
   if (!symbols.router_classes.empty()) out.uses_router = true;
   collect_conditional_names(module.body(), out.bound_names);
+  read_module_calls(module.body(), out.called);
   return out;
 }
 

@@ -32,6 +32,9 @@ struct AppClass {
 /// bound to an instance of the framework's class (`AppClass::name`).
 inline constexpr std::string_view kBoundDetail = "`{}` bound at module level";
 inline constexpr std::string_view kRunnerUpDetail = "`{}` also bound to a {} instance";
+/// An application object bound in only some branches of a module-level
+/// `if`, `try` or `match`.
+inline constexpr std::string_view kConditionalDetail = "`{}` bound in only some branches at module level";
 
 /// One syntax error of a module: the parser's message and where it lies.
 struct ModuleSyntaxError {
@@ -61,14 +64,19 @@ struct BoundText {
 
 struct ModuleAnalysis {
   std::vector<ModuleSyntaxError> syntax_errors;  ///< the first five, in parser order
-  std::vector<std::string> apps;                 ///< names bound to an app, in statement order
+  std::vector<std::string> apps;                 ///< names bound to an app, in statement order; a name
+                                                 ///< bound in every branch of an `if`/`try`/`match` counts
+  std::vector<std::string> conditional_apps;     ///< names bound to an app in only some branches, in order
   std::vector<std::string> factories;            ///< functions that build an app, in statement order
   std::vector<std::string> functions;            ///< every module-level function, in statement order
+  NameSet needs_arguments;                       ///< functions with a parameter that has no default
   std::vector<FromImport> imports;               ///< level 0 and 1, no `*`
   std::vector<BoundCall> calls;                  ///< module-level bindings to calls, in statement order
   std::vector<BoundText> texts;                  ///< module-level bindings to plain string literals, in order
   std::vector<std::string> non_text_bindings;    ///< names also bound to something other than a plain string
   NameSet bound_names;                           ///< every module-level name, also under `if`/`try`
+  NameSet called;                                ///< last names of the functions module-level statements call,
+                                                 ///< arguments included (`app.mount(..., Wrap(make()))`)
   bool uses_router = false;
   bool imports_package = false;                  ///< the module imports the framework's package or from it
 };

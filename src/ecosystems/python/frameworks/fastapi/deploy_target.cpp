@@ -24,15 +24,59 @@ std::string_view source_name(Origin origin) {
   switch (origin) {
     case Origin::hint: return "hint";
     case Origin::tool_fastapi: return "tool-fastapi";
+    case Origin::deploy_file: return "deploy-file";
     case Origin::convention:
     case Origin::search: break;
   }
   return "inferred";
 }
 
+std::string entrypoint_text(const Resolution& resolution) { return resolution.module + ":" + resolution.attribute; }
+
 template <class T>
 void append(std::vector<T>& into, std::vector<T>& from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+/// The first deploy-file target that names a FastAPI application of the
+/// project; the others are recorded as misses when the project declares
+/// FastAPI (otherwise they are another framework's to judge).
+std::optional<Resolution> from_deploy_files(const Context& context, bool declared, DetectorResult& result) {
+  for (size_t i = 0; i < context.declared.size(); ++i) {
+    auto outcome = validate_declared(context.file_set, context.dir, context.declared[i]);
+    if (auto* resolution = std::get_if<Resolution>(&outcome)) return std::move(*resolution);
+    const std::string& reason = std::get<std::string>(outcome);
+    if (declared && !reason.empty()) result.declared_misses.push_back(DeclaredMiss{i, reason});
+  }
+  return std::nullopt;
+}
+
+/// The frameworks whose application the module of the app builds to serve
+/// inside it: Django's, through `get_wsgi_application()` or
+/// `get_asgi_application()` (wrapped in a middleware and mounted).
+std::vector<std::string> mounted_frameworks(const fileset::FileSet& files, const std::string& path) {
+  const auto text = files.read_str(path);
+  if (!text) return {};
+  const ModuleAnalysis analysis = analyze_module(*text);
+  if (analysis.called.contains("get_wsgi_application") || analysis.called.contains("get_asgi_application")) {
+    return {"django"};
+  }
+  return {};
+}
+
+/// The TS103 of a project that declares FastAPI and binds no app; a warning
+/// when something else shows how it starts.
+model::Diagnostic missing_app(const Context& context, bool router_seen, const std::vector<std::string>& needs_arguments) {
+  if (!context.declared.empty()) {
+    return diag::of("TS113", {kFramework, diag::fill("a deploy file names `{}`", {declared_text(context.declared.front())})},
+                    context.app_dir);
+  }
+  if (!needs_arguments.empty()) {
+    return diag::of("TS113", {kFramework, diag::fill("factory `{}` needs arguments", {needs_arguments.front()})},
+                    context.app_dir);
+  }
+  if (router_seen) return diag::of("TS113", {kFramework, "only APIRouter objects were found"}, context.app_dir);
+  return diag::of("TS103", {kFramework}, context.app_dir);
 }
 
 }  // namespace
@@ -45,7 +89,8 @@ void allow_entrypoint_scripts(const fileset::FileSet& files, std::string_view di
 
 std::string_view app_confidence(bool declared, bool on_path, const Resolution& resolution) {
   if (!declared) return "low";
-  const int penalties = int(resolution.is_factory) + int(resolution.origin == Origin::search) + int(!on_path);
+  const int penalties = int(resolution.is_factory) + int(resolution.origin == Origin::search) + int(!on_path) +
+                        int(resolution.rank == Rank::conditional_binding);
   return penalties == 0 ? "high" : penalties == 1 ? "medium" : "low";
 }
 
@@ -82,6 +127,21 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
 
   bool router_seen = false;
   bool search_saw_fastapi = false;
+  std::vector<std::string> needs_arguments;
+  if (!found) {
+    found = from_deploy_files(context, declared, result);
+    // A validated deploy-file target outranks the search, whose pick is
+    // shown as the alternative.
+    if (found) {
+      SearchOutcome search = resolve_project(files, context.dir, declared);
+      if (search.resolution) {
+        std::vector<RankedTarget> ranked{
+            RankedTarget{found->rank, found->path, entrypoint_text(*found)},
+            RankedTarget{search.resolution->rank, search.resolution->path, entrypoint_text(*search.resolution)}};
+        choose_best(ranked, found->evidence);
+      }
+    }
+  }
   if (!found) {
     SearchOutcome search = resolve_project(files, context.dir, declared);
     search_saw_fastapi = search.fastapi_seen;
@@ -95,6 +155,7 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
     }
     found = std::move(search.resolution);
     router_seen = search.router_seen;
+    needs_arguments = std::move(search.needs_arguments);
   }
   if (found || search_saw_fastapi) append(result.diagnostics, undeclared_failures);
 
@@ -103,7 +164,7 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
       DeployTarget target;
       target.framework = std::string(kFramework);
       target.confidence = on_path ? "medium" : "low";
-      target.diagnostics.push_back(diag::of("TS103", {kFramework}, context.app_dir));
+      target.diagnostics.push_back(missing_app(context, router_seen, needs_arguments));
       result.deploy_targets.push_back(std::move(target));
     }
     if (router_seen) result.diagnostics.push_back(diag::of("TS104", {}, context.app_dir));
@@ -120,10 +181,14 @@ void add_deploy_target(const Context& context, bool declared, bool on_path, Dete
   entrypoint.is_factory = found->is_factory;
   entrypoint.import_root = found->import_root;
   entrypoint.source = std::string(source_name(found->origin));
-  entrypoint.as_string = found->module + ":" + found->attribute;
+  entrypoint.as_string = entrypoint_text(*found);
   target.entrypoint = std::move(entrypoint);
   target.evidence = std::move(found->evidence);
   target.diagnostics = std::move(found->diagnostics);
+  if (found->rank == Rank::conditional_binding) {
+    target.diagnostics.push_back(diag::of("TS114", {entrypoint_text(*found)}, found->path));
+  }
+  target.mounts = mounted_frameworks(files, found->path);
   result.deploy_targets.push_back(std::move(target));
 }
 

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "ecosystems/python/frameworks/candidates.h"
+#include "ecosystems/python/frameworks/declared_validation.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint_module.h"
 #include "ecosystems/python/modules/module_paths.h"
 #include "fileset/file_set.h"
@@ -26,6 +28,7 @@ enum class Origin : uint8_t {
   tool_fastapi = 2, ///< `[tool.fastapi]` `entrypoint` of pyproject.toml
   convention = 3,   ///< where a convention-based launcher looks
   search = 4,       ///< only by the wider static search
+  deploy_file = 5,  ///< a start target a deploy file names
 };
 
 /// A found app.
@@ -38,6 +41,7 @@ struct Resolution {
   std::vector<model::Diagnostic> diagnostics;
   bool is_factory = false;
   Origin origin = Origin::search;
+  Rank rank = Rank::other_instance;
 };
 
 /// What `resolve_project` found.
@@ -47,6 +51,7 @@ struct SearchOutcome {
   std::optional<Resolution> resolution;
   bool router_seen = false;   ///< APIRouter usage seen; false when an app was found
   bool fastapi_seen = false;  ///< some module read imports `fastapi`
+  std::vector<std::string> needs_arguments;  ///< `module:factory` of factories left out for their parameters
 };
 
 using modules::module_location;
@@ -67,6 +72,11 @@ using modules::ModuleFile;
 /// so its answer does not depend on whether another project turned script
 /// discovery on first.
 SearchOutcome resolve_project(const fileset::FileSet& files, std::string_view dir, bool hinted = true);
+
+/// Checks the start target a deploy file names against the project in
+/// `dir`: the resolution, or why it is no FastAPI application.
+std::variant<Resolution, std::string> validate_declared(const fileset::FileSet& files, std::string_view dir,
+                                                       const DeclaredTarget& target);
 
 /// Checks an explicit entrypoint `module:attribute` of the project in `dir`.
 /// `source` is "hint" or "tool-fastapi". Returns the resolution, or the

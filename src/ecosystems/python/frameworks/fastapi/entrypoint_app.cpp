@@ -5,6 +5,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
+#include "ecosystems/python/modules/factory_calls.h"
 #include "fileset/paths.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
@@ -13,6 +14,7 @@ namespace {
 
 using modules::kBoundDetail;
 constexpr std::string_view kReexportDetail = "re-exported from {}";
+using modules::kConditionalDetail;
 constexpr std::string_view kInitFile = "__init__.py";
 
 /// The chosen attribute of a module and how it was recognised.
@@ -85,26 +87,37 @@ std::optional<Choice> find_reexport(const fileset::FileSet& files, std::string_v
   return std::nullopt;
 }
 
+/// `app`, else `api`, else the least of `apps` (not empty).
+std::string preferred_app(const std::vector<std::string>& apps) {
+  for (std::string_view name : {"app", "api"}) {
+    if (std::find(apps.begin(), apps.end(), name) != apps.end()) return std::string(name);
+  }
+  return *std::min_element(apps.begin(), apps.end());
+}
+
 std::optional<Choice> choose_attribute(const fileset::FileSet& files, std::string_view dir, std::string_view relative,
                                        const ModuleAnalysis& analysis) {
-  const auto& apps = analysis.apps;
-  if (!apps.empty()) {
-    std::string chosen;
-    if (std::find(apps.begin(), apps.end(), "app") != apps.end()) {
-      chosen = "app";
-    } else if (std::find(apps.begin(), apps.end(), "api") != apps.end()) {
-      chosen = "api";
-    } else {
-      chosen = *std::min_element(apps.begin(), apps.end());
-    }
+  if (!analysis.apps.empty()) {
+    std::string chosen = preferred_app(analysis.apps);
     return Choice{chosen, "app-instance", diag::fill(kBoundDetail, {chosen}), false};
+  }
+  if (!analysis.imports.empty() && !analysis.calls.empty()) {
+    if (auto built = modules::factory_call_apps(files, dir, relative, analysis, fastapi_class()); !built.empty()) {
+      std::string chosen = preferred_app(built);
+      return Choice{chosen, "app-instance", diag::fill(kBoundDetail, {chosen}), false};
+    }
   }
   if (is_package_init(relative) && !analysis.imports.empty()) {
     if (auto choice = find_reexport(files, dir, relative, analysis)) return choice;
   }
-  if (!analysis.factories.empty()) {
-    const std::string& factory = analysis.factories.front();
+  // A factory a server would have to pass arguments to is never offered.
+  for (const std::string& factory : analysis.factories) {
+    if (analysis.needs_arguments.contains(factory)) continue;
     return Choice{factory, "factory-function", diag::fill(kBoundDetail, {factory}), true};
+  }
+  if (!analysis.conditional_apps.empty()) {
+    std::string chosen = preferred_app(analysis.conditional_apps);
+    return Choice{chosen, "app-instance", diag::fill(kConditionalDetail, {chosen}), false};
   }
   return std::nullopt;
 }
@@ -127,6 +140,14 @@ std::optional<Resolution> find_app(const fileset::FileSet& files, std::string_vi
   resolution.attribute = std::move(choice->attribute);
   resolution.is_factory = choice->is_factory;
   resolution.origin = origin;
+  // A re-exported app ranks as an instance of the package that exports it;
+  // the search ranks instances by where it found them.
+  const bool conditional = analysis.apps.empty() && !choice->is_factory &&
+                           std::find(analysis.conditional_apps.begin(), analysis.conditional_apps.end(),
+                                     resolution.attribute) != analysis.conditional_apps.end();
+  resolution.rank = choice->is_factory ? Rank::factory_with_defaults
+                    : conditional      ? Rank::conditional_binding
+                                       : Rank::other_instance;
   resolution.evidence.push_back(model::Evidence{choice->kind, resolution.path, std::nullopt, choice->detail});
   for (const auto& other : analysis.apps) {
     if (other == resolution.attribute) continue;

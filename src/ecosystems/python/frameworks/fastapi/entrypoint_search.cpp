@@ -2,6 +2,7 @@
 // launcher imports, then the project's top-level packages and the caller's
 // hinted scripts.
 
+#include <algorithm>
 #include <set>
 
 #include "diag/diagnostics.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr std::string_view kConventionalFiles[] = {"main.py",     "app.py",     "api.py",
                                                    "app/main.py", "app/app.py", "app/api.py"};
 /// The files tried in each top-level package, in order.
-constexpr std::string_view kPackageFiles[] = {"main.py", "app.py", "api.py", "__init__.py"};
+constexpr std::string_view kPackageFiles[] = {"main.py", "app.py", "api.py", "__init__.py", "asgi.py"};
 
 constexpr std::string_view kConventionDetail =
     "conventional entry file exists but binds no app object; production discovery would stop here";
@@ -47,18 +48,6 @@ class Search {
     return analysis;
   }
 
-  /// Tries one candidate; true when it held the app.
-  bool try_candidate(std::string_view relative, Origin origin) {
-    const auto analysis = read(relative);
-    if (!analysis) return false;
-    if (auto resolution = find_app(files_, dir_, relative, *analysis, origin)) {
-      outcome_.resolution = std::move(resolution);
-      outcome_.router_seen = false;
-      return true;
-    }
-    return false;
-  }
-
   /// Top-level packages of the project below `root`, sorted; test
   /// packages are not searched.
   std::set<std::string> packages(std::string_view root) const {
@@ -76,44 +65,101 @@ class Search {
     return out;
   }
 
-  SearchOutcome run() {
-    std::vector<std::string> candidates;
-    for (std::string_view name : kConventionalFiles) {
-      const auto analysis = read(name);
-      if (!analysis) continue;
-      if (auto resolution = find_app(files_, dir_, name, *analysis, Origin::convention)) {
-        outcome_.resolution = std::move(resolution);
-        outcome_.router_seen = false;
-        return std::move(outcome_);
-      }
-      // A launcher would stop at this file; the search looks further.
-      outcome_.evidence.push_back(model::Evidence{"filename-convention", fileset::path_in_record_dir(dir_, name),
-                                                  std::nullopt, std::string(kConventionDetail)});
-      candidates.assign(std::begin(kConventionalFiles), std::end(kConventionalFiles));
-      break;
-    }
+  /// Every module that may hold the app, relative to the project, in
+  /// search order: the conventional files, the files of each top-level
+  /// package (both `conventional` here), then the other top-level modules.
+  std::vector<std::string> candidate_files(size_t& conventional) const {
+    std::vector<std::string> out(std::begin(kConventionalFiles), std::end(kConventionalFiles));
     for (std::string_view root : {std::string_view(), std::string_view("src")}) {
       for (const auto& package : packages(root)) {
-        for (std::string_view file : kPackageFiles) candidates.push_back(package + "/" + std::string(file));
+        for (std::string_view file : kPackageFiles) out.push_back(package + "/" + std::string(file));
       }
     }
-    if (use_hints_) {
-      for (auto& script : hinted()) candidates.push_back(std::move(script));
-    }
+    conventional = out.size();
+    for (auto& module : top_level_modules(files_, dir_)) out.push_back(std::move(module));
+    return out;
+  }
 
+  SearchOutcome run() {
+    size_t conventional = 0;
+    std::vector<std::string> candidates = candidate_files(conventional);
     std::set<std::string, std::less<>> tried;
-    for (const auto& candidate : candidates) {
-      if (!tried.insert(candidate).second) continue;
-      if (try_candidate(candidate, Origin::search)) break;
+    std::vector<Resolution> found = search(candidates, conventional, tried);
+    // The caller's hinted scripts are searched only when nothing else holds
+    // an app, so hints never change what a search of the same tree finds.
+    if (found.empty() && use_hints_) found = search(hinted(), 0, tried);
+    if (found.empty()) return std::move(outcome_);
+    std::vector<RankedTarget> ranked;
+    for (const auto& resolution : found) {
+      ranked.push_back(RankedTarget{resolution.rank, resolution.path, resolution.module + ":" + resolution.attribute});
     }
+    std::vector<model::Evidence> losers;
+    Resolution best = std::move(found[choose_best(ranked, losers)]);
+    best.evidence.insert(best.evidence.end(), losers.begin(), losers.end());
+    outcome_.resolution = std::move(best);
+    outcome_.router_seen = false;
     return std::move(outcome_);
   }
 
  private:
+  /// Reads each of `candidates` not `tried` yet, within the budget, and
+  /// returns the app each holds; the first `conventional` of them are where
+  /// servers are usually pointed.
+  std::vector<Resolution> search(const std::vector<std::string>& candidates, size_t conventional,
+                                 std::set<std::string, std::less<>>& tried) {
+    std::vector<Resolution> found;
+    size_t next = 0;
+    for (; next < candidates.size() && read_count_ < kMaxSearchedModules; ++next) {
+      const std::string& relative = candidates[next];
+      if (!tried.insert(relative).second) continue;
+      const auto analysis = read(relative);
+      if (!analysis) continue;
+      ++read_count_;
+      // A convention-based launcher imports the first of its files that
+      // exists and stops there, whatever it holds.
+      const bool launcher_file = std::find(std::begin(kConventionalFiles), std::end(kConventionalFiles), relative) !=
+                                 std::end(kConventionalFiles);
+      const bool decides = launcher_file && !convention_decided_;
+      if (launcher_file) convention_decided_ = true;
+      note_needs_arguments(relative, *analysis);
+      auto resolution = find_app(files_, dir_, relative, *analysis, decides ? Origin::convention : Origin::search);
+      if (resolution) {
+        if (!resolution->is_factory && resolution->rank != Rank::conditional_binding) {
+          resolution->rank = next < conventional ? Rank::conventional_instance : Rank::other_instance;
+        }
+        found.push_back(std::move(*resolution));
+      } else if (decides) {
+        // A launcher would stop at this file; the search looks further.
+        outcome_.evidence.push_back(model::Evidence{"filename-convention",
+                                                    fileset::path_in_record_dir(dir_, relative), std::nullopt,
+                                                    std::string(kConventionDetail)});
+      }
+    }
+    if (next < candidates.size()) {
+      outcome_.diagnostics.push_back(search_budget_reached(dir_.empty() ? "." : std::string(dir_), candidates.size() - next));
+    }
+    return found;
+  }
+
+  /// Records the factories of a module that need arguments: never offered,
+  /// they are shown as the alternatives that lost.
+  void note_needs_arguments(std::string_view relative, const ModuleAnalysis& analysis) {
+    const ModuleLocation location = module_location(files_, dir_, relative);
+    if (location.module.empty()) return;
+    for (const auto& factory : analysis.factories) {
+      if (!analysis.needs_arguments.contains(factory)) continue;
+      std::string target = location.module + ":" + factory;
+      outcome_.evidence.push_back(needs_arguments_evidence(fileset::path_in_record_dir(dir_, relative), target));
+      outcome_.needs_arguments.push_back(std::move(target));
+    }
+  }
+
   const fileset::FileSet& files_;
   std::string_view dir_;
   bool use_hints_;
   SearchOutcome outcome_;
+  size_t read_count_ = 0;
+  bool convention_decided_ = false;
 };
 
 }  // namespace

@@ -70,4 +70,36 @@ std::variant<Resolution, std::vector<model::Diagnostic>> validate_entrypoint(con
   return resolution;
 }
 
+std::variant<Resolution, std::string> validate_declared(const fileset::FileSet& files, std::string_view dir,
+                                                       const DeclaredTarget& target) {
+  const auto candidates = declared_module_files(files, dir, target);
+  const ModuleFile* file = modules::first_listed(files, candidates);
+  if (!file) return diag::fill("module `{}` not found", {target.module});
+  const auto text = files.read_str(file->path);
+  if (!text) return std::string();  // not uploaded yet: nothing to say
+  const ModuleAnalysis analysis = analyze_module(*text);
+  const std::string attribute = declared_attribute(target);
+  const bool is_app = contains(analysis.apps, attribute) || contains(analysis.conditional_apps, attribute);
+  const bool is_factory = contains(analysis.factories, attribute);
+  if (!is_app && !is_factory) return diag::fill("`{}` binds no FastAPI application `{}`", {file->path, attribute});
+  if (target.is_factory && !is_factory) return diag::fill("`{}` in `{}` is not a factory", {attribute, file->path});
+  if (auto mismatch = interface_mismatch(target, "FastAPI", "asgi")) return std::move(*mismatch);
+  if (!target.is_factory && !is_app) {
+    return diag::fill("`{}` in `{}` is a factory the server does not call", {attribute, file->path});
+  }
+  if (target.is_factory && analysis.needs_arguments.contains(attribute)) {
+    return diag::fill("factory `{}` needs arguments a server does not pass", {attribute});
+  }
+  Resolution resolution;
+  resolution.path = file->path;
+  resolution.module = target.module;
+  resolution.attribute = attribute;
+  resolution.import_root = file->import_root;
+  resolution.evidence.push_back(declared_evidence(target));
+  resolution.is_factory = target.is_factory;
+  resolution.origin = Origin::deploy_file;
+  resolution.rank = Rank::deploy_file;
+  return resolution;
+}
+
 }  // namespace tessan::ecosystems::python::frameworks::fastapi
