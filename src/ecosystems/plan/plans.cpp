@@ -81,6 +81,13 @@ void fill_deploy_plans(std::vector<model::Application>& applications, const Plan
     // already in `deploy`; they rank below the deploy files like any other.
     const model::DeployPlan stack_defaults = app.deploy;
     plan_for(app, inputs.deploy_files, [&](std::optional<uint32_t> port) -> std::optional<EcosystemPlan> {
+      // The stack leads an application whose Node package only builds its
+      // assets, so its tool's defaults come before the package's.
+      if (stack_defaults.install || stack_defaults.build || stack_defaults.start || stack_defaults.serves) {
+        EcosystemPlan plan;
+        plan.defaults.plan = stack_defaults;
+        return plan;
+      }
       if (has_python(app)) {
         if (const python::Project* project = project_at(inputs.projects, app.application_dir)) {
           return python_plan(inputs.files, *project, app, inputs.workspace, port.value_or(0));
@@ -91,11 +98,6 @@ void fill_deploy_plans(std::vector<model::Application>& applications, const Plan
       }
       for (const OtherDefaults& other : inputs.other_defaults) {
         if (auto plan = other(app, port)) return plan;
-      }
-      if (stack_defaults.install || stack_defaults.build || stack_defaults.start) {
-        EcosystemPlan plan;
-        plan.defaults.plan = stack_defaults;
-        return plan;
       }
       return std::nullopt;
     });

@@ -48,7 +48,8 @@ DetectorResult run(const fileset::FileSet& files, const Project& s) {
                         .dependencies = DependencyLookup(deps),
                         .package_manager = "uv",
                         .pyproject = &pyproject,
-                        .entrypoint = s.hint});
+                        .entrypoint = s.hint,
+                        .declared = {}});
 }
 
 Texts codes(const std::vector<model::Diagnostic>& diagnostics) {

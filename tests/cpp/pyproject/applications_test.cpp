@@ -77,7 +77,8 @@ TEST(PythonApplications, FrameworkProjectCarriesItsFactsOver) {
 
 TEST(PythonApplications, DeployTargetSuppliesConfidenceEvidenceAndEntrypoint) {
   Project p = project(".", {"fastapi", "flask"});
-  DeployTarget no_app{"fastapi", "medium", {}, {diag::of("TS103", {"fastapi"}, std::string("."))}, std::nullopt};
+  DeployTarget no_app{"fastapi", "medium", {}, {diag::of("TS103", {"fastapi"}, std::string("."))}, std::nullopt,
+                      false, {}};
   p.deploy_targets = {no_app};
   p.diagnostics = {diag::of("TS103", {"fastapi"}, std::string("."))};  // the same diagnostic twice
 
@@ -98,7 +99,8 @@ TEST(PythonApplications, DeployTargetSuppliesConfidenceEvidenceAndEntrypoint) {
   // A target found without any framework name from the dependencies still
   // names its framework; the first target with an entrypoint supplies it.
   model::Entrypoint entry{"asgi", "main", "app", false, ".", "inferred", "main:app"};
-  DeployTarget found{"fastapi", "low", {evidence("app-instance", "main.py", "`app` bound at module level")}, {}, entry};
+  DeployTarget found{"fastapi", "low", {evidence("app-instance", "main.py", "`app` bound at module level")}, {}, entry,
+                     false, {}};
   Project inferred = project(".", {});
   inferred.deploy_targets = {no_app, found};
   apps = assemble({inferred});

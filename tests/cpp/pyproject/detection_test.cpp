@@ -33,7 +33,8 @@ Context context(const Tree& tree, const std::vector<model::DeclaredDep>& sorted,
                  .dependencies = DependencyLookup(sorted),
                  .package_manager = std::move(package_manager),
                  .pyproject = nullptr,
-                 .entrypoint = std::nullopt};
+                 .entrypoint = std::nullopt,
+                 .declared = {}};
 }
 
 std::vector<std::string> described(const std::vector<model::Evidence>& evidence) {

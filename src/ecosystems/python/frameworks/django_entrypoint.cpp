@@ -417,7 +417,12 @@ void add_deploy_target(const Context& context, DetectorResult& result) {
     // when the settings name nothing that resolves.
     found = resolver.from_settings();
     auto declared = resolver.from_deploy_files();
-    if (found && declared) {
+    if (found && declared && found->module == declared->module && found->attribute == declared->attribute) {
+      // Both name the same object: the deploy file states outright how it
+      // is served, and the settings' finding stays as evidence.
+      declared->evidence.insert(declared->evidence.end(), found->evidence.begin(), found->evidence.end());
+      found = std::move(declared);
+    } else if (found && declared) {
       std::vector<RankedTarget> ranked{
           RankedTarget{Rank::configuration, found->path, found->module + ":" + found->attribute},
           RankedTarget{Rank::deploy_file, declared->path, declared->module + ":" + declared->attribute}};
