@@ -54,7 +54,11 @@ std::optional<size_t> asset_pipeline_host(const ApplicationIndex& hosts, const R
   while (true) {
     const size_t slash = dir.rfind('/');
     dir = slash == std::string_view::npos ? std::string_view(".") : dir.substr(0, slash);
-    if (auto found = hosts.find(dir); found != hosts.end()) return found->second;
+    if (auto found = hosts.find(dir); found != hosts.end()) {
+      // An end-to-end test package below an application is not its pipeline.
+      if (!may_join_from_below(package.dir, dir)) return std::nullopt;
+      return found->second;
+    }
     if (dir == ".") return std::nullopt;
   }
 }
