@@ -203,7 +203,7 @@ FORMATS = [
             "kind": "netlify",
             "role": "deploy",
             "application_dir": ".",
-            "processes": [process("build", "make docs", ["make", "docs"])],
+            "processes": [process("build", "make docs", ["make", "docs"]), process("publish", "site", ["site"])],
             "ports": [],
             "env_names": ["NODE_VERSION"],
         },
@@ -525,3 +525,27 @@ def test_generated_projects_with_their_deploy_files_scan_to_their_golden_documen
     expected = expected_document(got, DEPLOY_FIXTURES / f"{name}.json")
     assert json.dumps(got, indent=1) == json.dumps(expected, indent=1)
     assert_loop_matches_scan(root)
+
+
+VITE_WEB = {
+    "web/package.json": json.dumps({"name": "w", "private": True, "scripts": {"build": "vite build"},
+                                    "devDependencies": {"vite": "^5"}}),
+    "web/vite.config.js": "export default {}\n",
+    "web/index.html": "",
+}
+
+
+@pytest.mark.parametrize(
+    ("config", "expected"),
+    [
+        ({"netlify.toml": '[build]\nbase = "web"\ncommand = "npm run build"\npublish = "out"\n'}, "web/out"),
+        ({"web/vercel.json": json.dumps({"buildCommand": "npm run build", "outputDirectory": "public"})},
+         "web/public"),
+    ],
+    ids=["netlify-publish", "vercel-output-directory"],
+)
+def test_a_platform_output_directory_decides_the_plan(tmp_path, config, expected):
+    write(tmp_path, {**VITE_WEB, **config})
+    [app] = scan_doc(tmp_path)["applications"]
+    assert app["deploy"]["output_dir"] == expected
+    assert app["deploy"]["build"]["source"] == "platform-config"

@@ -1,4 +1,6 @@
-// netlify.toml: `[build] base`, `command`, `environment`; `[dev] command`.
+// netlify.toml: `[build] base`, `command`, `publish`, `environment`;
+// `[dev] command`. The publish directory is kept as a process named
+// "publish" whose text is the directory, relative to the base.
 #include "ecosystems/deploy/config_tree.h"
 #include "ecosystems/deploy/expected_vars.h"
 #include "ecosystems/deploy/formats.h"
@@ -23,6 +25,11 @@ ReadFile read_netlify(const std::string& path, std::string_view text) {
       if (base) p.named_dir = *base;
       out.processes.push_back(std::move(p));
     }
+  }
+  if (const auto publish = string_at(root, {"build", "publish"})) {
+    ReadProcess p = shell_process("publish", *publish);
+    if (base) p.named_dir = *base;
+    out.processes.push_back(std::move(p));
   }
   ExpectedVars vars(path);
   if (const Tree* env = node_at(root, {"build", "environment"}); env && env->is_table()) {

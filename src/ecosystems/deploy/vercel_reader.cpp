@@ -1,5 +1,6 @@
 // vercel.json / vercel.toml: `installCommand`, `buildCommand`,
-// `devCommand` and `env`.
+// `devCommand`, `outputDirectory` (a process named "publish" whose text is
+// the directory) and `env`.
 #include "ecosystems/deploy/config_tree.h"
 #include "ecosystems/deploy/expected_vars.h"
 #include "ecosystems/deploy/formats.h"
@@ -17,7 +18,7 @@ ReadFile read_vercel(const std::string& path, std::string_view text) {
   }
   const Tree& root = std::get<Tree>(parsed);
   for (const auto& [key, name] : {std::pair{"installCommand", "install"}, std::pair{"buildCommand", "build"},
-                                  std::pair{"devCommand", "dev"}}) {
+                                  std::pair{"devCommand", "dev"}, std::pair{"outputDirectory", "publish"}}) {
     if (const auto command = string_at(root, {key})) out.processes.push_back(shell_process(name, *command));
   }
   ExpectedVars vars(path);
