@@ -6,6 +6,7 @@
 #include <set>
 
 #include "diag/diagnostics.h"
+#include "ecosystems/env/name_refusal.h"
 #include "fileset/paths.h"
 #include "fileset/virtual_source.h"
 
@@ -129,7 +130,7 @@ model::Diagnostic SourceBudget::diagnostic(std::string_view dir) const {
 
 void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
-                        std::vector<model::Diagnostic>& diagnostics) {
+                        std::vector<model::Diagnostic>& diagnostics, SourceReader read) {
   SourceBudget budget;
   const std::vector<std::string> hinted = files.hinted_scripts(dir);
   const std::set<std::string_view> requestable(hinted.begin(), hinted.end());
@@ -143,17 +144,11 @@ void read_within_budget(const fileset::FileSet& files, std::string_view dir, con
     if (it == listed.end() || it->first != path || it->second > files.read_cap()) continue;
     if (!(is_supplied(files, path) || requestable.contains(path))) continue;
     if (!budget.admit(it->second)) break;
-    if (const auto text = files.read_str(path)) visit(std::string(path), *text);
+    if (const auto text = read(files, path)) visit(std::string(path), *text);
   }
   if (budget.cut_short()) diagnostics.push_back(budget.diagnostic(dir));
 }
 
-bool is_variable_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name) {
-    if (c == '=' || c < 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
+bool is_variable_name(std::string_view name) { return !refusal_reason(name); }
 
 }  // namespace tessan::ecosystems::env

@@ -76,13 +76,16 @@ class SourceBudget {
 /// and that reads, taking in an inventory only supplied files and the
 /// caller's hinted scripts of `dir` (which the request rules already let
 /// the set ask for); appends the cut-short diagnostic when the budget ran
-/// out.
+/// out. `read` gives a file's text as its language reads it
+/// (fileset/source_text.h).
+using SourceReader = std::optional<std::string> (*)(const fileset::FileSet& files, std::string_view path);
 void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
-                        std::vector<model::Diagnostic>& diagnostics);
+                        std::vector<model::Diagnostic>& diagnostics, SourceReader read);
 
 /// Whether `name` is a usable variable name: not empty, no `=`, no NUL or
-/// other control character (POSIX leaves every other byte to the program).
+/// other control character (POSIX leaves every other byte to the program),
+/// at most kMaxNameBytes long (name_refusal.h).
 bool is_variable_name(std::string_view name);
 
 }  // namespace tessan::ecosystems::env

@@ -4,9 +4,11 @@
 #include <optional>
 #include <set>
 
+#include "ecosystems/env/name_refusal.h"
 #include "ecosystems/env/positions.h"
 #include "ecosystems/env/sources.h"
 #include "ecosystems/env/vocabulary.h"
+#include "ecosystems/env/work_budget.h"
 #include "lib/pysyntax/tokenizer.h"
 
 namespace tessan::ecosystems::python::env {
@@ -45,12 +47,20 @@ struct Bindings {
 class Reader {
  public:
   Reader(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
-         std::vector<model::EnvVar>& out)
-      : text_(module.text()), path_(path), constants_(constants), out_(out), index_(module.text()) {
+         std::vector<model::EnvVar>& out, ecosystems::env::RefusedNames& refused)
+      : text_(module.text()),
+        path_(path),
+        constants_(constants),
+        out_(out),
+        refused_(refused),
+        reads_(ecosystems::env::kMaxReadsPerFile),
+        index_(module.text()) {
     std::vector<pysyntax::SyntaxError> errors;
     tokens_ = pysyntax::tokenize(text_, errors);
     match_brackets();
   }
+
+  bool budget_reached() const { return reads_.reached(); }
 
   void run() {
     read_imports();
@@ -215,6 +225,13 @@ class Reader {
 
   /// The text a name argument spells: string literals, f-strings whose
   /// fields are bare constants, and constants, joined by `+`.
+  /// Appends no more than a refused name needs: a long constant read many
+  /// times is never copied whole.
+  static void append_bounded(std::string& out, std::string_view part) {
+    constexpr size_t kKept = ecosystems::env::kMaxNameBytes + 1;
+    if (out.size() < kKept) out.append(part.substr(0, kKept - out.size()));
+  }
+
   std::optional<std::string> name_value(const Argument& arg) const {
     std::string out;
     bool expect_part = true;
@@ -228,12 +245,12 @@ class Reader {
       if (k == Tok::String) {
         auto part = string_literal_value(text(i));
         if (!part) return std::nullopt;
-        out += *part;
+        append_bounded(out, *part);
         if (kind(i + 1) != Tok::String && kind(i + 1) != Tok::FStringStart) expect_part = false;
       } else if (k == Tok::Name) {
         const auto it = constants_.find(text(i));
         if (it == constants_.end()) return std::nullopt;
-        out += it->second;
+        append_bounded(out, it->second);
         expect_part = false;
       } else if (k == Tok::FStringStart) {
         if (!fstring_value(i, out)) return std::nullopt;
@@ -310,7 +327,10 @@ class Reader {
   void emit(const Argument& name_arg, Missing missing, const Argument* default_arg, std::string_view kind_text,
             std::string_view source, std::string symbol, size_t first, size_t last) {
     auto name = name_value(name_arg);
-    if (!name || !ecosystems::env::is_variable_name(*name)) return;
+    if (!name) return;
+    const model::Span span = index_.span(tokens_[first].begin, tokens_[last].end);
+    if (!refused_.accept(*name, path_, span)) return;
+    if (!reads_.spend()) return;
     model::EnvVar v;
     v.names.push_back(std::move(*name));
     v.case_sensitive = true;
@@ -321,7 +341,7 @@ class Reader {
     v.required = missing == Missing::fails && d == Default::none;
     v.source = std::string(source);
     v.origin_path = path_;
-    v.origin_span = index_.span(tokens_[first].begin, tokens_[last].end);
+    v.origin_span = span;
     v.origin_symbol = std::move(symbol);
     v.confidence = "high";
     out_.push_back(std::move(v));
@@ -439,6 +459,8 @@ class Reader {
   const std::string& path_;
   const StringConstants& constants_;
   std::vector<model::EnvVar>& out_;
+  ecosystems::env::RefusedNames& refused_;
+  ecosystems::env::WorkBudget reads_;
   ecosystems::env::SpanIndex index_;
   std::vector<Token> tokens_;
   std::vector<size_t> partner_;
@@ -448,8 +470,15 @@ class Reader {
 }  // namespace
 
 void find_call_reads(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
-                     std::vector<model::EnvVar>& out) {
-  Reader(module, path, constants, out).run();
+                     std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics) {
+  ecosystems::env::RefusedNames refused;
+  Reader reader(module, path, constants, out, refused);
+  reader.run();
+  refused.move_to(diagnostics);
+  if (reader.budget_reached()) {
+    diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
+        path, "variable reads taken until " + std::to_string(ecosystems::env::kMaxReadsPerFile)));
+  }
 }
 
 }  // namespace tessan::ecosystems::python::env

@@ -15,8 +15,10 @@ namespace tessan::ecosystems::python::env {
 
 /// Appends one record per read found in `module` (the module at `path`).
 /// Reads whose name is not a literal (or a concatenation of literals and
-/// module-level string constants) are skipped.
+/// module-level string constants) are skipped; names no environment
+/// accepts are refused, and reads beyond the per-file work budget are not
+/// taken, each with an info diagnostic appended to `diagnostics`.
 void find_call_reads(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
-                     std::vector<model::EnvVar>& out);
+                     std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics);
 
 }  // namespace tessan::ecosystems::python::env
