@@ -177,14 +177,19 @@ def settings_fields(n):
     return settings_module(f"class S(BaseSettings):\n{fields}class T(S):\n{fields}".encode())
 
 
-def one_call(build):
+def one_call(build, **options):
     def run(n):
         files, contents = build(n)
         start = time.process_time()
-        tessan.analyze(files, contents)
+        tessan.analyze(files, contents, **options)
         return time.process_time() - start
 
     return run
+
+
+# Settings modules grow past the default 2 MiB per file; the search reads at
+# most 32 MiB per application, which the sizes measured stay below.
+LARGE_FILES = {"max_file_bytes": 32 * 1024 * 1024}
 
 
 def hinted_scripts(n):
@@ -214,18 +219,18 @@ DIMENSIONS = {
     "workspace_roots": (one_call(workspace_roots), 64),
     "files_per_directory": (one_call(files_per_directory), 1024),
     "ignore_rules": (one_call(ignore_rules), 64),
-    "settings_lattice_levels": (one_call(settings_lattice_levels), 16),
-    "settings_lattice_chains": (one_call(settings_lattice_chains), 4),
-    "long_constant_reads": (one_call(long_constant_reads), 256),
-    "settings_empty_subclasses": (one_call(settings_empty_subclasses), 16),
-    "long_prefix_fields": (one_call(long_prefix_fields), 256),
-    "settings_fields": (one_call(settings_fields), 1024),
+    "settings_lattice_levels": (one_call(settings_lattice_levels, **LARGE_FILES), 16),
+    "settings_lattice_chains": (one_call(settings_lattice_chains, **LARGE_FILES), 4),
+    "long_constant_reads": (one_call(long_constant_reads, **LARGE_FILES), 256),
+    "settings_empty_subclasses": (one_call(settings_empty_subclasses, **LARGE_FILES), 16),
+    "long_prefix_fields": (one_call(long_prefix_fields, **LARGE_FILES), 256),
+    "settings_fields": (one_call(settings_fields, **LARGE_FILES), 1024),
 }
 
 # The sizes the instruction counts start from: small, since callgrind runs
 # the analysis some fifty times slower.
 INSTRUCTION_SIZES = {
-    "settings_lattice_levels": 12,
+    "settings_lattice_levels": 64,  # past the depth bound, where nothing more merges
     "settings_lattice_chains": 2,
     "long_constant_reads": 500,
     "settings_empty_subclasses": 50,
@@ -253,7 +258,8 @@ def instructions(name, n):
     """Instructions of one analyze() of dimension `name` at size n, counted
     by callgrind from the entry of the C++ analysis to its return."""
     script = (f"import sys; sys.path.insert(0, {os.path.dirname(os.path.abspath(__file__))!r}); "
-              f"import scaling, tessan; files, contents = scaling.{name}({n}); tessan.analyze(files, contents)")
+              f"import scaling, tessan; files, contents = scaling.{name}({n}); "
+              f"tessan.analyze(files, contents, **scaling.LARGE_FILES)")
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, "callgrind.out")
         done = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",

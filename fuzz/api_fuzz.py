@@ -250,12 +250,28 @@ def scan_and_loop(tree, workdir):
     # module, and in an inventory only what was uploaded). So the variables
     # are compared with a loop that hints every script, and all else with a
     # loop without hints.
+    # The diagnostics of the variable scan (refused names, spent budgets,
+    # sources it could not decode) follow its reading, so they too.
     plain = request_loop.findings(request_loop.drive_tree(root).result)
     hinted = request_loop.findings(request_loop.drive_tree(root, hints=ALL_SCRIPTS).result)
     hinted_vars = {app["application_dir"]: app["env_vars"] for app in hinted["applications"]}
     for app in plain["applications"]:
         app["env_vars"] = hinted_vars.get(app["application_dir"], app["env_vars"])
+    expected_searched, expected = split_search_diagnostics(expected)
+    _, plain = split_search_diagnostics(plain)
+    hinted_searched, _ = split_search_diagnostics(hinted)
+    expected["search_diagnostics"] = expected_searched
+    plain["search_diagnostics"] = hinted_searched
     return expected, plain
+
+
+def is_search_diagnostic(d):
+    return d["code"] in ("TS602", "TS603") or (d["code"] == "TS801" and "coding" in d["message"])
+
+
+def split_search_diagnostics(findings):
+    searched = [d for d in findings["diagnostics"] if is_search_diagnostic(d)]
+    return searched, dict(findings, diagnostics=[d for d in findings["diagnostics"] if not is_search_diagnostic(d)])
 
 
 def without_diagnostics(predicate):
