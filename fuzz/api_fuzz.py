@@ -270,8 +270,16 @@ def is_search_diagnostic(d):
 
 
 def split_search_diagnostics(findings):
-    searched = [d for d in findings["diagnostics"] if is_search_diagnostic(d)]
-    return searched, dict(findings, diagnostics=[d for d in findings["diagnostics"] if not is_search_diagnostic(d)])
+    """The variable scan's diagnostics (of the result and of each
+    application), and the findings without them."""
+    searched = [("", d) for d in findings["diagnostics"] if is_search_diagnostic(d)]
+    applications = []
+    for app in findings["applications"]:
+        searched += [(app["application_dir"], d) for d in app.get("diagnostics", []) if is_search_diagnostic(d)]
+        kept = [d for d in app.get("diagnostics", []) if not is_search_diagnostic(d)]
+        applications.append(dict(app, diagnostics=kept) if "diagnostics" in app else app)
+    rest = [d for d in findings["diagnostics"] if not is_search_diagnostic(d)]
+    return searched, dict(findings, diagnostics=rest, applications=applications)
 
 
 def without_diagnostics(predicate):
