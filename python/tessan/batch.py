@@ -11,7 +11,6 @@ import concurrent.futures
 import json
 import multiprocessing
 import multiprocessing.connection
-import os
 import time
 
 import tessan
