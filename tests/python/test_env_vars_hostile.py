@@ -143,3 +143,21 @@ def test_a_node_source_with_a_latin1_byte_keeps_its_reads():
     result = analyze_all({"package.json": VITE_PACKAGE, "index.html": "", "index.js": source})
     assert sorted(env_of(result)) == ["API_URL", "VITE_KEY"]
     assert result.completeness == "complete"
+
+
+@pytest.mark.parametrize("coding", ["latin-1", "cp1252", "iso-8859-15", "cp1251", "koi8-r", "iso8859_7", "mac-roman",
+                                    "cp437"])
+def test_names_in_a_declared_coding_read_as_python_decodes_them(coding):
+    # CPython's codec is the oracle: each byte it defines, in a read's name.
+    defined = []
+    for byte in range(0x80, 0x100):
+        try:
+            defined.append((byte, bytes([byte]).decode(coding)))
+        except UnicodeDecodeError:
+            continue
+    module = f"# -*- coding: {coding} -*-\nimport os\n".encode() + b"".join(
+        b"os.getenv('V" + bytes([byte]) + b"')\n" for byte, _ in defined)
+    result = analyze_all({"requirements.txt": "fastapi\n", "main.py": module})
+    names = {v.names[0] for app in result.applications for v in app.env_vars}
+    assert names == {"V" + char for _, char in defined if (ord(char) >= 0x20 and ord(char) != 0x7f)} - {
+        "V" + char for _, char in defined if char in "'\\"}

@@ -54,6 +54,17 @@ bool is_utf8_name(std::string_view name) {
          normal == "utf8_ucs2" || normal == "utf8_ucs4" || normal == "utf_8_sig" || normal.starts_with("utf_8_");
 }
 
+/// The single-byte coding of a declaration, with the spellings Python's
+/// tokenizer itself folds to Latin-1 (`latin-1-unix`, `iso-8859-1-dos`).
+const text::SingleByteCoding* single_byte_of(std::string_view name) {
+  if (const auto* coding = text::single_byte_coding(name)) return coding;
+  const std::string normal = text::normalize_coding_name(name);
+  for (std::string_view prefix : {"latin_1_", "iso_8859_1_", "iso_latin_1_"}) {
+    if (normal.starts_with(prefix)) return text::single_byte_coding("latin_1");
+  }
+  return nullptr;
+}
+
 std::string utf8_text(std::string_view bytes) {
   return text::is_valid_utf8(bytes) ? std::string(bytes) : text::lossy_utf8(bytes);
 }
@@ -77,7 +88,7 @@ DecodedSource decode_source(std::string_view bytes) {
   const bool bom = bytes.starts_with(kBom);
   if (!coding || is_utf8_name(*coding)) return {utf8_text(bytes), {}};
   if (!bom) {
-    if (const auto* single = text::single_byte_coding(*coding)) return {text::decode_single_byte(bytes, *single), {}};
+    if (const auto* single = single_byte_of(*coding)) return {text::decode_single_byte(bytes, *single), {}};
   }
   const std::string shown = text::lossy_utf8(coding->substr(0, 64));
   if (bom) return {std::nullopt, "source starts with a UTF-8 byte-order mark but declares coding `" + shown + "`"};

@@ -41,6 +41,7 @@ TEST(SourceCoding, DecodesSingleByteCodingsAndReplacesInvalidUtf8) {
             "# coding: windows-1252\n\xe2\x80\x9cq\xe2\x80\x9d");
   // A byte cp1252 leaves undefined is replaced, not dropped.
   EXPECT_EQ(*decode_source("# coding: cp1252\n\x81").text, "# coding: cp1252\n\xef\xbf\xbd");
+  EXPECT_EQ(*decode_source("# coding: latin-1-unix\n\xe9").text, "# coding: latin-1-unix\n\xc3\xa9");
   EXPECT_EQ(*decode_source("s = '\xe9'\n").text, "s = '\xef\xbf\xbd'\n");
   EXPECT_EQ(*decode_source("# coding: utf8\n\xff").text, "# coding: utf8\n\xef\xbf\xbd");
 }
