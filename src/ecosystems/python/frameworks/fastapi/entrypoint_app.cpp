@@ -6,6 +6,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -72,7 +73,7 @@ std::optional<Choice> find_reexport(const fileset::FileSet& files, std::string_v
     if (known == source_apps.end()) {
       files.allow_script(*source);
       NameSet apps;
-      if (const auto text = files.read_str(*source)) {
+      if (const auto text = fileset::read_python_source(files, *source)) {
         const ModuleAnalysis reexported = analyze_module(*text);
         apps.insert(reexported.apps.begin(), reexported.apps.end());
       }

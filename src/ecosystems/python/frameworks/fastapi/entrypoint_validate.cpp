@@ -5,6 +5,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -39,7 +40,7 @@ std::variant<Resolution, std::vector<model::Diagnostic>> validate_entrypoint(con
 
   const auto file = locate(files, dir, module);
   if (!file) return not_found;
-  const auto text = files.read_str(file->path);
+  const auto text = fileset::read_python_source(files, file->path);
   if (!text) return not_found;
 
   const ModuleAnalysis analysis = analyze_module(*text);
