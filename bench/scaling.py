@@ -15,6 +15,14 @@ protocol returns at most 16 scripts per call, so the number of calls grows
 with the scripts and the loop is quadratic by design; what must stay linear
 is the cost of each call.
 
+The settings dimensions are hostile sources of the variable search, each
+a shape that once grew faster than its input.
+
+With --instructions, each dimension is measured instead in instructions of
+the analysis alone (callgrind, counting from the entry of the C++
+`analyze` to its return) at INSTRUCTION_SIZES[name] and twice that: a count
+that load on the machine does not disturb.
+
 The last line printed is one JSON object mapping each dimension to its
 exponent.
 """
@@ -22,7 +30,11 @@ exponent.
 import argparse
 import json
 import math
+import os
+import re
+import subprocess
 import sys
+import tempfile
 import time
 
 import tessan
@@ -109,14 +121,75 @@ def ignore_rules(n):
     return inventory(contents)
 
 
-def one_call(build):
+SETTINGS_HEAD = b"from pydantic_settings import BaseSettings\n"
+SETTINGS_MANIFEST = b'[project]\nname = "api"\ndependencies = ["fastapi", "pydantic-settings"]\n'
+
+
+def settings_module(text):
+    return inventory({"pyproject.toml": SETTINGS_MANIFEST, "app/config.py": SETTINGS_HEAD + text})
+
+
+def settings_lattice_levels(n):
+    """n levels of two settings classes, each inheriting from both classes of
+    the next level (the bases defined after): once twice the work per level."""
+    body = "".join(f"class A{i}(A{i + 1}, B{i + 1}):\n    a{i}: str\nclass B{i}(A{i + 1}, B{i + 1}):\n    b{i}: str\n"
+                   for i in range(n))
+    return settings_module(body.encode() + f"class A{n}(BaseSettings):\n    x: str\nclass B{n}(BaseSettings):\n"
+                                           f"    y: str\n".encode())
+
+
+def settings_lattice_chains(n):
+    """n lattices of 24 levels side by side (the depth bound is 32)."""
+    out = []
+    for c in range(n):
+        out.append("".join(f"class A{c}_{i}(A{c}_{i + 1}, B{c}_{i + 1}):\n    a{i}: str\n"
+                           f"class B{c}_{i}(A{c}_{i + 1}, B{c}_{i + 1}):\n    b{i}: str\n" for i in range(24)))
+        out.append(f"class A{c}_24(BaseSettings):\n    x: str\nclass B{c}_24(BaseSettings):\n    y: str\n")
+    return settings_module("".join(out).encode())
+
+
+LONG_CONSTANT = b"X" * 100_000
+
+
+def long_constant_reads(n):
+    """n reads of one 100 kB module constant as the variable name."""
+    text = b"import os\nA = '" + LONG_CONSTANT + b"'\n" + b"os.getenv(A)\n" * n
+    return inventory({"pyproject.toml": SETTINGS_MANIFEST, "app/config.py": text})
+
+
+def settings_empty_subclasses(n):
+    """n empty subclasses of one settings class of 2,000 fields."""
+    fields = "".join(f"    f{i}: str\n" for i in range(2000))
+    subs = "".join(f"class S{i}(Base):\n    pass\n" for i in range(n))
+    return settings_module(f"class Base(BaseSettings):\n{fields}{subs}".encode())
+
+
+def long_prefix_fields(n):
+    """n fields of a settings class whose env_prefix is 100 kB long."""
+    fields = "".join(f"    f{i}: str\n" for i in range(n))
+    return settings_module(b"class S(BaseSettings):\n    class Config:\n        env_prefix = '" + LONG_CONSTANT +
+                           b"'\n" + fields.encode())
+
+
+def settings_fields(n):
+    """One settings class of n fields, redeclared by a subclass."""
+    fields = "".join(f"    f{i}: str\n" for i in range(n))
+    return settings_module(f"class S(BaseSettings):\n{fields}class T(S):\n{fields}".encode())
+
+
+def one_call(build, **options):
     def run(n):
         files, contents = build(n)
         start = time.process_time()
-        tessan.analyze(files, contents)
+        tessan.analyze(files, contents, **options)
         return time.process_time() - start
 
     return run
+
+
+# Settings modules grow past the default 2 MiB per file; the search reads at
+# most 32 MiB per application, which the sizes measured stay below.
+LARGE_FILES = {"max_file_bytes": 32 * 1024 * 1024}
 
 
 def hinted_scripts(n):
@@ -146,6 +219,23 @@ DIMENSIONS = {
     "workspace_roots": (one_call(workspace_roots), 64),
     "files_per_directory": (one_call(files_per_directory), 1024),
     "ignore_rules": (one_call(ignore_rules), 64),
+    "settings_lattice_levels": (one_call(settings_lattice_levels, **LARGE_FILES), 16),
+    "settings_lattice_chains": (one_call(settings_lattice_chains, **LARGE_FILES), 4),
+    "long_constant_reads": (one_call(long_constant_reads, **LARGE_FILES), 256),
+    "settings_empty_subclasses": (one_call(settings_empty_subclasses, **LARGE_FILES), 16),
+    "long_prefix_fields": (one_call(long_prefix_fields, **LARGE_FILES), 256),
+    "settings_fields": (one_call(settings_fields, **LARGE_FILES), 1024),
+}
+
+# The sizes the instruction counts start from: small, since callgrind runs
+# the analysis some fifty times slower.
+INSTRUCTION_SIZES = {
+    "settings_lattice_levels": 64,  # past the depth bound, where nothing more merges
+    "settings_lattice_chains": 2,
+    "long_constant_reads": 500,
+    "settings_empty_subclasses": 50,
+    "long_prefix_fields": 500,
+    "settings_fields": 2000,
 }
 
 
@@ -164,16 +254,48 @@ def exponent(run, n):
     return n, t, t2, math.log2(max(t2, 1e-9) / max(t, 1e-9))
 
 
+def instructions(name, n):
+    """Instructions of one analyze() of dimension `name` at size n, counted
+    by callgrind from the entry of the C++ analysis to its return."""
+    script = (f"import sys; sys.path.insert(0, {os.path.dirname(os.path.abspath(__file__))!r}); "
+              f"import scaling, tessan; files, contents = scaling.{name}({n}); "
+              f"tessan.analyze(files, contents, **scaling.LARGE_FILES)")
+    with tempfile.TemporaryDirectory() as scratch:
+        out = os.path.join(scratch, "callgrind.out")
+        done = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                               "--collect-atstart=no", "--toggle-collect=tessan::scan::analyze*",
+                               sys.executable, "-c", script], capture_output=True, text=True, check=False)
+        if done.returncode != 0:
+            raise RuntimeError(done.stderr[-2000:])
+        with open(out) as stream:
+            match = re.search(r"^(?:summary|totals): (\d+)", stream.read(), re.MULTILINE)
+    return int(match.group(1))
+
+
+def instruction_exponent(name):
+    n = INSTRUCTION_SIZES[name]
+    i1, i2 = instructions(name, n), instructions(name, 2 * n)
+    return n, i1, i2, math.log2(i2 / i1)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--only", nargs="*", choices=sorted(DIMENSIONS), help="measure these dimensions only")
+    parser.add_argument("--instructions", action="store_true",
+                        help="count instructions (callgrind) of the dimensions in INSTRUCTION_SIZES instead of time")
     args = parser.parse_args()
     out = {}
     for name, (run, start) in DIMENSIONS.items():
         if args.only and name not in args.only:
             continue
-        n, t, t2, e = exponent(run, start)
-        print(f"{name}: n={n} t(n)={t:.3f}s t(2n)={t2:.3f}s exponent={e:.2f}", file=sys.stderr, flush=True)
+        if args.instructions:
+            if name not in INSTRUCTION_SIZES:
+                continue
+            n, i1, i2, e = instruction_exponent(name)
+            print(f"{name}: n={n} Ir(n)={i1} Ir(2n)={i2} exponent={e:.2f}", file=sys.stderr, flush=True)
+        else:
+            n, t, t2, e = exponent(run, start)
+            print(f"{name}: n={n} t(n)={t:.3f}s t(2n)={t2:.3f}s exponent={e:.2f}", file=sys.stderr, flush=True)
         out[name] = round(e, 2)
     print(json.dumps(out))
 

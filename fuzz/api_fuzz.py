@@ -59,6 +59,13 @@ TOKENS = [
     b"def create_app():\n    return FastAPI()\n", b"[tool.uv.workspace]\nmembers = [\"*\"]\n",
     b'"workspaces": ["*"]', b"packages:\n  - '*'\n", b"1e400", b"-0", b"\"\\ud800\"", b"\\u0000",
     b"a" * 300, b"[" * 200, b"{" * 200, b"(" * 200,
+    # Settings classes and variable reads.
+    b"from pydantic_settings import BaseSettings\n", b"class S(BaseSettings):\n    a: str\n",
+    b"class T(S, U):\n    b: int = 1\n", b"    class Config:\n        env_prefix = 'P_'\n", b"import os\n",
+    b"os.getenv(A)\n", b"A = 'X'\n", b"process.env.X\n", b"process.env['A=B']\n",
+    # Source codings: declarations, and bytes that are not UTF-8.
+    b"# -*- coding: latin-1 -*-\n", b"# coding: cp1252\n", b"# coding: shift_jis\n", b"# coding=utf-8\n",
+    b"\xe9", b"\x93", b"\xa9", b"\xff\xfe",
 ]
 DIR_NAMES = ["packages", "apps", "src", "api", "web", "node_modules", ".venv", "build", "dist", "tests",
              "fixtures", "a b", "\u00e9t\u00e9", "x" * 40, ".git", "__pycache__", "site-packages"]
@@ -101,6 +108,33 @@ def mutate_bytes(rng, data, donors):
     return bytes(data)
 
 
+CODINGS = [b"", b"# -*- coding: latin-1 -*-\n", b"# vim: set fileencoding=cp1252 :\n", b"# coding: koi8-r\n",
+           b"# coding: shift_jis\n", b"\xef\xbb\xbf", b"\xef\xbb\xbf# coding: latin-1\n", b"# coding: nonesuch\n"]
+
+
+def settings_module(rng):
+    """A module of settings classes in a random inheritance graph (lattices,
+    cycles, a class its own base, bases defined later or never), with
+    prefixes, repeated reads of a constant, and a random source coding."""
+    count = rng.randint(1, 40)
+    out = [rng.choice(CODINGS), b"import os\nfrom pydantic_settings import BaseSettings\n",
+           b"A = '" + b"N" * rng.choice([1, 8, 300, 5000]) + b"'\n"]
+    for i in range(count):
+        bases = [f"C{rng.randint(0, count + 2)}" for _ in range(rng.randint(0, 3))]
+        if rng.random() < 0.3:
+            bases.append("BaseSettings")
+        out.append(f"class C{i}({', '.join(bases)}):\n".encode())
+        for f in range(rng.randint(0, 5)):
+            out.append(f"    f{rng.randint(0, 8)}: {rng.choice(['str', 'int', 'Optional[str]'])}\n".encode())
+        if rng.random() < 0.2:
+            out.append(b"    class Config:\n        env_prefix = A\n" if rng.random() < 0.5 else
+                       b"    class Config:\n        env_prefix = 'P_\xe9'\n")
+        out.append(b"    pass\n")
+    out.append(b"os.getenv(A)\n" * rng.randint(0, 50))
+    out.append(rng.choice([b"", b"# caf\xe9\n", b"x = '\x93'\n"]))
+    return b"".join(out)
+
+
 def mutate_tree(rng, tree, donors):
     tree = dict(tree)
     paths = sorted(tree)
@@ -115,6 +149,8 @@ def mutate_tree(rng, tree, donors):
             tree[f"{prefix}/{path}"] = tree.get(path, b"")
         elif choice < 0.75:
             tree.pop(path, None)
+        elif choice < 0.8:
+            tree[rng.choice(["config.py", "app/settings.py", "src/core/config.py"])] = settings_module(rng)
         elif choice < 0.85:
             name = rng.choice([".gitignore", "pyproject.toml", "package.json", "requirements.txt",
                                "pnpm-workspace.yaml", ".python-version", ".nvmrc", "main.py", "app/main.py",
@@ -216,12 +252,36 @@ def scan_and_loop(tree, workdir):
     # module, and in an inventory only what was uploaded). So the variables
     # are compared with a loop that hints every script, and all else with a
     # loop without hints.
+    # The diagnostics of the variable scan (refused names, spent budgets,
+    # sources it could not decode) follow its reading, so they too.
     plain = request_loop.findings(request_loop.drive_tree(root).result)
     hinted = request_loop.findings(request_loop.drive_tree(root, hints=ALL_SCRIPTS).result)
     hinted_vars = {app["application_dir"]: app["env_vars"] for app in hinted["applications"]}
     for app in plain["applications"]:
         app["env_vars"] = hinted_vars.get(app["application_dir"], app["env_vars"])
+    expected_searched, expected = split_search_diagnostics(expected)
+    _, plain = split_search_diagnostics(plain)
+    hinted_searched, _ = split_search_diagnostics(hinted)
+    expected["search_diagnostics"] = expected_searched
+    plain["search_diagnostics"] = hinted_searched
     return expected, plain
+
+
+def is_search_diagnostic(d):
+    return d["code"] in ("TS602", "TS603") or (d["code"] == "TS801" and "coding" in d["message"])
+
+
+def split_search_diagnostics(findings):
+    """The variable scan's diagnostics (of the result and of each
+    application), and the findings without them."""
+    searched = [("", d) for d in findings["diagnostics"] if is_search_diagnostic(d)]
+    applications = []
+    for app in findings["applications"]:
+        searched += [(app["application_dir"], d) for d in app.get("diagnostics", []) if is_search_diagnostic(d)]
+        kept = [d for d in app.get("diagnostics", []) if not is_search_diagnostic(d)]
+        applications.append(dict(app, diagnostics=kept) if "diagnostics" in app else app)
+    rest = [d for d in findings["diagnostics"] if not is_search_diagnostic(d)]
+    return searched, dict(findings, diagnostics=rest, applications=applications)
 
 
 def without_diagnostics(predicate):

@@ -9,6 +9,8 @@
 
 #include "lib/pysyntax/line_index.h"
 #include "lib/pysyntax/parser.h"
+#include "lib/pysyntax/source_coding.h"
+#include "lib/text/utf8.h"
 
 namespace ps = tessan::pysyntax;
 
@@ -55,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = e.range.begin;
   }
   check_body(m.body(), n, 0);
+  // The same bytes as a source file: decoded text is UTF-8 and parses.
+  const ps::DecodedSource decoded = ps::decode_source(text);
+  check(decoded.text.has_value() != !decoded.problem.empty());
+  if (decoded.text) {
+    check(tessan::text::is_valid_utf8(*decoded.text));
+    ps::parse_module(*decoded.text);
+  }
   const ps::LineIndex index(m.text());
   for (const ps::SyntaxError& e : m.errors()) {
     const ps::Position a = index.position(e.range.begin), b = index.position(e.range.end);

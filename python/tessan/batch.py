@@ -2,15 +2,21 @@
 disk or a commit of a Git repository) and the parallel runner.
 
 A scan releases the interpreter lock while it works, so plain threads scan
-several repositories at once.
+several repositories at once. With a per-repository time limit each
+repository runs in a worker process instead, which can be stopped.
 """
 
 import collections
 import concurrent.futures
 import json
+import multiprocessing
+import multiprocessing.connection
 import time
 
 import tessan
+
+from . import gitsource
+from .errors import RepositoryError, UsageError, library_call, path_problem, printable_path
 
 # Below this many repositories a progress line is more noise than help.
 PROGRESS_MIN = 3
@@ -56,64 +62,56 @@ class Outcome:
         return json.loads(self.json_text)
 
     def json_line(self, path):
+        """`{"path", "result"}`, or `{"path", "error"}` for a repository that
+        gave no result; the path as printable_path shows it."""
+        shown = printable_path(path)
         if self.error is not None:
-            return json.dumps({"path": path, "error": self.error}, ensure_ascii=False, separators=(",", ":"))
+            return json.dumps({"path": shown, "error": self.error}, ensure_ascii=False, separators=(",", ":"))
         # The document is embedded verbatim: it is already canonical and compact.
-        return '{"path":' + json.dumps(path, ensure_ascii=False) + ',"result":' + self.json_text + "}"
-
-
-def library_call(function, *args, **kwargs):
-    """Runs a library function; its argument errors become usage errors."""
-    from .cli import UsageError, one_line
-
-    try:
-        return function(*args, **kwargs)
-    except (TypeError, ValueError, OverflowError) as error:
-        raise UsageError(one_line(error)) from None
+        return '{"path":' + json.dumps(shown, ensure_ascii=False) + ',"result":' + self.json_text + "}"
 
 
 class Source:
     """Where results come from: `scan` of a directory, or `analyze` of a commit."""
 
-    def __init__(self, options, git_rev=None):
+    def __init__(self, options, git_rev=None, git_dir_outside=False):
         self.options = options
         self.git_rev = git_rev
+        self.git_dir_outside = git_dir_outside
 
     @classmethod
-    def for_options(cls, options, git_rev=None):
-        from .cli import UsageError
-
+    def for_options(cls, options, git_rev=None, git_dir_outside=False):
         if git_rev is not None:
             refused = [flag for key, flag in SCAN_ONLY.items() if key in options]
             if refused:
                 raise UsageError(f"{', '.join(refused)} cannot be combined with --git")
-        return cls(options, git_rev)
+        elif git_dir_outside:
+            raise UsageError("--git-dir-outside needs --git")
+        return cls(options, git_rev, git_dir_outside)
 
     def run(self, path):
         """One repository; a failure of the repository itself raises
         `RepositoryError`, a refused argument `UsageError`."""
+        problem = path_problem(path)
+        if problem is not None:
+            raise RepositoryError(problem)
         if self.git_rev is None:
             return Outcome.of(library_call(tessan.scan, path, **self.options))
-        from . import gitsource
-
-        try:
-            return Outcome.of(gitsource.analyze_commit(path, self.git_rev, **self.options))
-        except gitsource.GitError as error:
-            raise RepositoryError(str(error)) from None
+        return Outcome.of(gitsource.analyze_commit(path, self.git_rev, outside_allowed=self.git_dir_outside,
+                                                   **self.options))
 
     def run_isolated(self, path):
         """`run` for one repository among many: a repository that cannot be
-        analysed gives a failed outcome and never stops the others."""
+        analysed (an unknown revision included) gives a failed outcome and
+        never stops the others."""
         try:
             return self.run(path)
-        except RepositoryError as error:
+        except (RepositoryError, gitsource.UnknownRevision) as error:
             return Outcome.failed(str(error))
         except tessan.InternalError as error:
             return Outcome.failed(f"internal error: {error}")
-
-
-class RepositoryError(Exception):
-    """A repository that cannot be analysed at all."""
+        except MemoryError:
+            return Outcome.failed("out of memory")
 
 
 class Progress:
@@ -139,12 +137,17 @@ class Progress:
         self.stream.flush()
 
 
-def run_many(source, paths, *, jobs, progress=None):
+def run_many(source, paths, *, jobs, progress=None, timeout=None):
     """Yields (path, Outcome) in input order while up to `jobs` scans run.
 
     At most a few scans per worker are queued ahead of the one being
-    reported, so a long list holds only a window of results in memory.
+    reported, so a long list holds only a window of results in memory. With
+    a `timeout` (seconds) each repository runs in a process of its own, and
+    one that takes longer is stopped and gives a failed outcome.
     """
+    if timeout is not None:
+        yield from run_in_processes(source, paths, jobs=jobs, progress=progress, timeout=timeout)
+        return
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
     window = collections.deque()
     pending = iter(paths)
@@ -165,5 +168,113 @@ def finished(entry, progress):
     path, future = entry
     outcome = future.result()
     if progress is not None:
-        progress.update(path)
+        progress.update(printable_path(path))
     return path, outcome
+
+
+def worker_context():
+    # A forked worker starts at once with the module loaded; the parent runs
+    # no other thread in this mode, so forking is safe. Elsewhere, spawn.
+    method = "fork" if "fork" in multiprocessing.get_all_start_methods() else "spawn"
+    return multiprocessing.get_context(method)
+
+
+def run_in_worker(source, path, connection):
+    """The body of a worker process: one repository's outcome, sent back."""
+    try:
+        try:
+            outcome = source.run_isolated(path)
+            message = ("outcome", outcome.json_text, outcome.has_errors(), outcome.error)
+        except UsageError as error:
+            message = ("usage", str(error))
+        connection.send(message)
+    finally:
+        connection.close()
+
+
+class Worker:
+    """One repository running in its own process until its deadline."""
+
+    def __init__(self, context, source, path, timeout):
+        self.path = path
+        receiver, sender = context.Pipe(duplex=False)
+        self.receiver = receiver
+        self.process = context.Process(target=run_in_worker, args=(source, path, sender), daemon=True)
+        self.process.start()
+        sender.close()
+        self.deadline = time.monotonic() + timeout
+        self.timeout = timeout
+        self.outcome = None
+
+    def collect(self):
+        """Reads the worker's answer once it is ready; False while it runs."""
+        try:
+            message = self.receiver.recv()
+        except EOFError:
+            self.process.join()
+            self.outcome = Outcome.failed(f"the analysis stopped unexpectedly (exit status {self.process.exitcode})")
+        else:
+            self.process.join()
+            if message[0] == "usage":
+                self.close()
+                raise UsageError(message[1])
+            _, json_text, has_errors, error = message
+            self.outcome = Outcome(json_text, has_errors, error)
+        self.close()
+
+    def stop(self):
+        self.process.kill()
+        self.process.join()
+        self.outcome = Outcome.failed(f"timed out after {self.timeout:g} s")
+        self.close()
+
+    def close(self):
+        self.receiver.close()
+        self.process.close()
+
+
+def run_in_processes(source, paths, *, jobs, progress, timeout):
+    context = worker_context()
+    window = collections.deque()  # Workers (or finished outcomes) in input order
+    running = []
+    pending = iter(paths)
+    exhausted = False
+    try:
+        while True:
+            while not exhausted and len(running) < jobs and len(window) < 4 * jobs:
+                path = next(pending, None)
+                if path is None:
+                    exhausted = True
+                    break
+                worker = Worker(context, source, path, timeout)
+                window.append(worker)
+                running.append(worker)
+            while window and window[0].outcome is not None:
+                worker = window.popleft()
+                if progress is not None:
+                    progress.update(printable_path(worker.path))
+                yield worker.path, worker.outcome
+            if not running:
+                if exhausted and not window:
+                    return
+                continue
+            now = time.monotonic()
+            wait = max(0.0, min(w.deadline for w in running) - now)
+            ready = multiprocessing.connection.wait([w.receiver for w in running], timeout=wait)
+            now = time.monotonic()
+            for worker in list(running):
+                # The limit is strict: an answer that came too late is not taken.
+                if worker.deadline <= now:
+                    worker.stop()
+                elif worker.receiver in ready:
+                    worker.collect()
+                else:
+                    continue
+                running.remove(worker)
+    finally:
+        for worker in running:
+            worker.process.kill()
+            worker.process.join()
+            worker.close()
+        if progress is not None:
+            progress.finish()

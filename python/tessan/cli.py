@@ -6,11 +6,13 @@ library refuses.
 """
 
 import argparse
+import codecs
 import os
 import sys
 import textwrap
 
 from . import __version__
+from .errors import RepositoryError, UsageError, one_line, printable_path
 
 EXIT_CLEAN = 0
 EXIT_ERRORS = 1
@@ -31,8 +33,14 @@ examples:
 """
 
 
-class UsageError(Exception):
-    """An argument refused after parsing (by the library or by a check here)."""
+def positive_seconds(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a number: {text!r}") from None
+    if not value > 0 or value == float("inf"):
+        raise argparse.ArgumentTypeError(f"must be a positive number of seconds: {text}")
+    return value
 
 
 def non_negative(text):
@@ -69,7 +77,9 @@ def build_parser():
             "Analyse repositories without running their code. One PATH (default: the current "
             "directory) gives a report on a terminal and the JSON document otherwise; several "
             "PATHs or --from give one report per repository, or JSON Lines "
-            '({"path": ..., "result": ...} per repository, in input order).', 78),
+            '({"path": ..., "result": ...} per repository, in input order; {"path": ..., '
+            '"error": ...} for a repository that gives no result: a path that cannot be read, '
+            "a commit that cannot be analysed, a timeout).", 78),
         epilog=SCAN_EXAMPLES + "\n" + EXIT_CODES_HELP,
         formatter_class=argparse.RawDescriptionHelpFormatter,
     )
@@ -106,10 +116,16 @@ def build_parser():
                       help="read repository paths from FILE, one per line ('-' for standard input)")
     many.add_argument("--jobs", "-j", type=positive, metavar="N",
                       help="scan N repositories at a time (default: the number of cores)")
+    many.add_argument("--timeout", type=positive_seconds, metavar="SECONDS",
+                      help="stop the analysis of a repository after SECONDS and report it as an error; "
+                           "each repository then runs in a process of its own")
 
     git = scan.add_argument_group("commits")
     git.add_argument("--git", metavar="REV",
                      help="analyse commit REV of the Git repository at PATH without checking it out")
+    git.add_argument("--git-dir-outside", action="store_true",
+                     help="with --git, let the git directory lie outside PATH: a .git file naming "
+                          "another place, or a repository above PATH")
 
     explain = commands.add_parser(
         "explain",
@@ -135,18 +151,31 @@ def scan_options(args):
     return {key: value for key, value in options.items() if value is not None and value is not False}
 
 
+def list_lines(data):
+    """The paths of a --from list: one a line (LF or CRLF), blank lines left
+    out. Bytes that are not UTF-8 stay as surrogate escapes, so that the line
+    reaches the batch and gives its own error line there."""
+    if isinstance(data, bytes):
+        lines = [line.decode("utf-8", "surrogateescape") for line in data.split(b"\n")]
+    else:
+        lines = data.split("\n")
+    lines = [line[:-1] if line.endswith("\r") else line for line in lines]
+    return [line for line in lines if line.strip()]
+
+
 def read_paths(args, stdin):
     paths = list(args.paths)
     if args.from_file is not None:
         try:
             if args.from_file == "-":
-                lines = stdin.read().splitlines()
+                binary = getattr(stdin, "buffer", None)
+                lines = list_lines(binary.read() if binary is not None else stdin.read())
             else:
-                with open(args.from_file, encoding="utf-8", errors="surrogateescape") as stream:
-                    lines = stream.read().splitlines()
+                with open(args.from_file, "rb") as stream:
+                    lines = list_lines(stream.read())
         except OSError as error:
             raise UsageError(f"cannot read --from {args.from_file}: {error.strerror}") from None
-        paths.extend(line for line in lines if line.strip())
+        paths.extend(lines)
     elif not paths:
         paths = ["."]
     return paths
@@ -167,53 +196,84 @@ def use_color(choice, stream, environ):
 
 
 def title_of(path, git_rev):
-    return path if git_rev is None else f"{path} at {git_rev}"
+    shown = printable_path(path)
+    return shown if git_rev is None else f"{shown} at {git_rev}"
+
+
+def write_text(stream, text, *, as_json):
+    """Writes `text` whatever the stream's encoding: JSON as UTF-8 (the
+    encoding of JSON Lines) to the bytes below a text stream of another
+    encoding, a report with what that encoding cannot show replaced."""
+    encoding = getattr(stream, "encoding", None) or "utf-8"
+    if codecs.lookup(encoding).name == "utf-8":
+        stream.write(text)
+        return
+    buffer = getattr(stream, "buffer", None)
+    if as_json and buffer is not None:
+        stream.flush()
+        buffer.write(text.encode("utf-8"))
+        buffer.flush()
+    else:
+        stream.write(text.encode(encoding, "replace").decode(encoding))
 
 
 def run_scan(args, stdout, stderr, stdin, environ):
-    from . import batch, report
+    from . import batch, gitsource, report
 
     paths = read_paths(args, stdin)
     many = len(paths) > 1 or args.from_file is not None
     options = scan_options(args)
-    source = batch.Source.for_options(options, git_rev=args.git)
+    source = batch.Source.for_options(options, git_rev=args.git, git_dir_outside=args.git_dir_outside)
     as_json = args.format == "json" or (args.format == "auto" and not stdout.isatty())
     color = use_color(args.color, stdout, environ)
     if not many:
+        # A repository that cannot be analysed fails as an unreadable scan
+        # root does, with or without --git; an unknown revision is a usage error.
         try:
-            result = source.run(paths[0])
-        except batch.RepositoryError as error:
-            raise UsageError(str(error)) from None
+            if args.timeout is None:
+                result = source.run(paths[0])
+            else:
+                [(_, result)] = batch.run_many(source, paths, jobs=1, timeout=args.timeout)
+        except RepositoryError as error:
+            stderr.write(f"tessan: error: {printable_path(paths[0])}: {one_line(error)}\n")
+            return EXIT_ERRORS
+        except gitsource.UnknownRevision as error:
+            raise UsageError(f"{printable_path(paths[0])}: {one_line(error)}") from None
+        if result.error is not None:
+            stderr.write(f"tessan: error: {printable_path(paths[0])}: {result.error}\n")
+            return EXIT_ERRORS
         if args.plan:
-            stdout.write(report.render_plans(result.document(), color=color, title=title_of(paths[0], args.git)))
+            write_text(stdout, report.render_plans(result.document(), color=color, title=title_of(paths[0], args.git)),
+                       as_json=False)
         elif as_json:
-            stdout.write(result.to_json() + "\n")
+            write_text(stdout, result.to_json() + "\n", as_json=True)
         else:
-            stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
-                                       title=title_of(paths[0], args.git)))
+            write_text(stdout, report.render(result.document(), color=color, width=report.width_of(stdout),
+                                             title=title_of(paths[0], args.git)), as_json=False)
         return EXIT_ERRORS if result.has_errors() else EXIT_CLEAN
 
     jobs = args.jobs or default_jobs()
     progress = batch.Progress(stderr, len(paths)) if stderr.isatty() and len(paths) > batch.PROGRESS_MIN else None
     status = EXIT_CLEAN
     first = True
-    for path, result in batch.run_many(source, paths, jobs=jobs, progress=progress):
+    for path, result in batch.run_many(source, paths, jobs=jobs, progress=progress, timeout=args.timeout):
         if result.has_errors():
             status = EXIT_ERRORS
         if as_json and not args.plan:
-            stdout.write(result.json_line(path) + "\n")
+            write_text(stdout, result.json_line(path) + "\n", as_json=True)
         else:
             if not first:
                 stdout.write("\n")
             if result.error is not None:
-                stdout.write(report.render_failure(path, result.error, color=color))
+                text = report.render_failure(printable_path(path), result.error, color=color)
             elif args.plan:
-                stdout.write(report.render_plans(result.document(), color=color, title=title_of(path, args.git)))
+                text = report.render_plans(result.document(), color=color, title=title_of(path, args.git))
             else:
-                stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
-                                           title=title_of(path, args.git)))
+                text = report.render(result.document(), color=color, width=report.width_of(stdout),
+                                     title=title_of(path, args.git))
+            write_text(stdout, text, as_json=False)
         if result.error is not None:
-            stderr.write(f"tessan: {path}: {result.error}\n")
+            write_text(stderr, f"tessan: {printable_path(path)}: {result.error}\n", as_json=False)
         first = False
         stdout.flush()
     return status
@@ -230,12 +290,6 @@ def run_explain(args, stdout):
         raise UsageError(f"unknown diagnostic code: {args.code} (run 'tessan explain' for the list)")
     stdout.write(text)
     return EXIT_CLEAN
-
-
-def one_line(error):
-    text = str(error) or type(error).__name__
-    notes = getattr(error, "__notes__", None) or []
-    return " ".join([text, *(f"({note})" for note in notes)]).replace("\n", " ")
 
 
 def main(argv=None, *, stdout=None, stderr=None, stdin=None, environ=None):

@@ -83,11 +83,18 @@ DESCRIPTIONS = {
              "Fix the value, or remove it to let the conventional places be searched.",
     "TS600": "The search for environment variables stopped at its per-application budget of files or "
              "bytes; variables read only in the files left out are missing from the result.",
+    "TS602": "A variable name was refused: empty, longer than 256 bytes, or holding `=` or a control "
+             "character, so no environment can hold it. One diagnostic stands for every read of the "
+             "name in the file.",
+    "TS603": "The variable search stopped at a work budget (10,000 reads per file, 100,000 per "
+             "application, 4,000,000 field merges for the settings classes of an application); "
+             "variables beyond it are missing from the result.",
     "TS700": "A Python version pin (such as .python-version) does not satisfy the project's "
              "requires-python. Align the two.",
     "TS800": "The scanned directory is missing or cannot be read. Check the path and permissions.",
     "TS801": "A file or directory could not be read or was skipped (permissions, a link leaving the "
-             "root, an unreadable manifest); the result may miss what it holds.",
+             "root, an unreadable manifest, a source file in a coding that cannot be decoded); the "
+             "result may miss what it holds.",
     "TS802": "The walk stopped at --max-files; the result is partial. Raise the limit or narrow the "
              "scan.",
 }

@@ -64,6 +64,15 @@ FileSet::~FileSet() {
 uint64_t FileSet::read_cap() const { return virtual_ ? virtual_->max_file_bytes() : kMaxDiskReadBytes; }
 
 std::optional<std::string> FileSet::read_str(std::string_view path) const {
+  auto content = read_bytes(path);
+  if (content && !text::is_valid_utf8(*content)) {
+    mark_incomplete();
+    return std::nullopt;
+  }
+  return content;
+}
+
+std::optional<std::string> FileSet::read_bytes(std::string_view path) const {
   const auto it = files_.find(path);
   if (it == files_.end()) return std::nullopt;
   if (it->second > read_cap()) {
@@ -88,11 +97,22 @@ std::optional<std::string> FileSet::read_str(std::string_view path) const {
       content.emplace(fetched.bytes);
     }
   }
-  if (!content || is_lfs_pointer(*content) || !text::is_valid_utf8(*content)) {
+  if (!content || is_lfs_pointer(*content)) {
     mark_incomplete();
     return std::nullopt;
   }
   return content;
+}
+
+void FileSet::note_unusable(std::string path, std::string message) const {
+  mark_incomplete();
+  const std::lock_guard<std::mutex> lock(late_issues_mutex_);
+  late_issues_.push_back({std::move(path), std::move(message)});
+}
+
+std::vector<FileIssue> FileSet::unusable_files() const {
+  const std::lock_guard<std::mutex> lock(late_issues_mutex_);
+  return late_issues_;
 }
 
 std::vector<std::string_view> FileSet::under(std::string_view dir) const {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,14 @@ class FileSet {
   /// reason (absent, too large, unreadable, LFS pointer, not UTF-8, or still
   /// to be supplied by the caller).
   std::optional<std::string> read_str(std::string_view path) const;
+  /// `read_str` without the UTF-8 check: the bytes as stored, for readers
+  /// that decode a source file's text themselves.
+  std::optional<std::string> read_bytes(std::string_view path) const;
+  /// Records that the analysis read `path` but could not use it (`message`
+  /// says why); the result is then partial and names the file.
+  void note_unusable(std::string path, std::string message) const;
+  /// What `note_unusable` recorded, in the order it was.
+  std::vector<FileIssue> unusable_files() const;
   /// Every listed path below `dir` ("" for the root), at any depth, in order.
   std::vector<std::string_view> under(std::string_view dir) const;
   /// Directories ("" for the root) holding a file named `name`, sorted.
@@ -110,6 +119,8 @@ class FileSet {
   FileMap files_;
   bool truncated_ = false;
   mutable std::atomic<bool> incomplete_{false};
+  mutable std::mutex late_issues_mutex_;
+  mutable std::vector<FileIssue> late_issues_;
   std::unique_ptr<VirtualSource> virtual_;
   bool follow_links_ = false;
   int root_fd_ = -1;

@@ -159,6 +159,10 @@ model::ScanResult scan_fileset(const fileset::FileSet& files, const ScanOptions&
   for (const auto& application : applications) {
     diagnostics.insert(diagnostics.end(), application.diagnostics.begin(), application.diagnostics.end());
   }
+  // Files the analysis read but could not use, named now that it is done.
+  for (const fileset::FileIssue& issue : files.unusable_files()) {
+    diagnostics.push_back(diag::ts801(issue.path, issue.message));
+  }
   diag::sort_and_dedup(diagnostics);
 
   if (applications.empty()) {

@@ -164,3 +164,32 @@ def test_explain_one_code_and_all_codes():
 def test_version_is_the_package_version():
     done = run("--version")
     assert done.stdout.strip() == f"tessan {tessan.__version__}"
+
+
+# Each command-line module imports only those below it: cli parses and
+# dispatches, report renders, batch runs many repositories, gitsource reads
+# commits, errors holds what they all raise.
+LAYERS = {
+    "cli": {"batch", "gitsource", "report", "explain", "errors"},
+    "batch": {"gitsource", "errors"},
+    "gitsource": {"errors"},
+    "report": set(),
+    "explain": set(),
+    "errors": set(),
+}
+
+
+@pytest.mark.parametrize("module", sorted(LAYERS))
+def test_command_line_modules_import_only_those_below_them(module):
+    import ast
+
+    tree = ast.parse(pathlib.Path(tessan.__file__).with_name(module + ".py").read_text())
+    imported = set()
+    for node in ast.walk(tree):
+        if isinstance(node, ast.ImportFrom) and node.level == 1:
+            imported |= {node.module} if node.module else {alias.name for alias in node.names}
+    # The package itself (`__version__`) and its generated modules are below all of them.
+    assert imported - {"__version__", "_tessan", "_catalogue"} <= LAYERS[module]
+    done = subprocess.run([sys.executable, "-c", f"import tessan.{module}"], capture_output=True, text=True,
+                          env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(tessan.__file__))))
+    assert done.returncode == 0, done.stderr

@@ -2,7 +2,10 @@
 
 import io
 import json
+import os
 import pathlib
+import subprocess
+import sys
 
 import pytest
 
@@ -81,3 +84,50 @@ def test_progress_line_counts_and_names_the_repository():
     progress.update("repos/b")
     progress.finish()
     assert stream.getvalue() == "\r[1/2] 0.5/s repos/a\x1b[K\r[2/2] 0.5/s repos/b\x1b[K\r\x1b[K"
+
+
+def run_bytes(*args, env=None):
+    """`run` with the raw bytes of standard output, to check their encoding."""
+    environ = dict(os.environ, **(env or {}))
+    environ["PYTHONPATH"] = os.pathsep.join(filter(None, [os.path.dirname(os.path.dirname(tessan.__file__)),
+                                                          environ.get("PYTHONPATH")]))
+    return subprocess.run([sys.executable, "-m", "tessan", *map(str, args)], capture_output=True, env=environ,
+                          check=False)
+
+
+@pytest.mark.parametrize("git", [[], ["--git", "HEAD"]])
+@pytest.mark.parametrize("encoding", ["utf-8", "ascii"])
+def test_bad_lines_of_a_list_each_give_their_own_error_line(tmp_path, git, encoding):
+    good = REPOS[0]
+    listing = b"\n".join([b"bad\x00line", os.fsencode(good), b"caf\xe9/repo", b"  ", os.fsencode(good)]) + b"\n"
+    (tmp_path / "repos.txt").write_bytes(listing)
+    done = run_bytes("scan", "--json", *git, "--from", tmp_path / "repos.txt",
+                     env={"PYTHONIOENCODING": encoding})
+    assert b"Traceback" not in done.stderr
+    records = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+    assert [r["path"] for r in records] == ["bad\ufffdline", str(good), "caf\ufffd/repo", str(good)]
+    assert records[0]["error"] == "the path holds a NUL byte"
+    assert records[2]["error"] == "the path is not UTF-8"
+    assert ("result" in records[1]) == (not git)
+    assert done.returncode == 1
+
+
+def test_a_repository_over_the_time_limit_is_its_own_error_line():
+    done = run("scan", "--json", "--timeout", "1e-9", REPOS[0], REPOS[1])
+    records = lines_of(done)
+    assert [r["path"] for r in records] == [str(REPOS[0]), str(REPOS[1])]
+    assert [r["error"] for r in records] == ["timed out after 1e-09 s"] * 2
+    assert done.returncode == 1 and "Traceback" not in done.stderr
+
+
+@pytest.mark.parametrize("jobs", ["1", "3"])
+def test_worker_processes_give_what_threads_give(jobs):
+    threads = run("scan", "--json", "--jobs", jobs, *REPOS)
+    processes = run("scan", "--json", "--jobs", jobs, "--timeout", "120", *REPOS)
+    assert processes.stdout == threads.stdout and processes.returncode == threads.returncode
+
+
+def test_a_single_repository_over_the_time_limit():
+    done = run("scan", "--json", "--timeout", "1e-9", REPOS[0])
+    assert (done.returncode, done.stdout) == (1, "")
+    assert done.stderr == f"tessan: error: {REPOS[0]}: timed out after 1e-09 s\n"

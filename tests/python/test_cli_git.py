@@ -89,9 +89,13 @@ def test_inventory_marks_links_and_keeps_sizes(repo):
     assert "web/package.json" in blobs and not any(p.startswith(".git/") for p in by_path)
 
 
-def test_a_subdirectory_is_analysed_as_its_own_root(repo):
-    got = findings(gitsource.analyze_commit(str(repo / "web"), "HEAD"))
-    assert [a["application_dir"] for a in got["applications"]] == ["."]
+def test_a_subdirectory_is_analysed_as_scan_analyses_it(repo, tmp_path):
+    # Discovery climbs above the directory given only when asked to.
+    tree = checkout(repo, "HEAD", tmp_path / "checkout")
+    got = findings(gitsource.analyze_commit(str(repo / "web"), "HEAD", outside_allowed=True))
+    assert got == findings(tessan.scan(str(tree / "web")))
+    with pytest.raises(gitsource.GitError, match="^not a git repository"):
+        gitsource.analyze_commit(str(repo / "web"), "HEAD")
 
 
 def test_files_over_the_bound_are_declared_unavailable_not_read(repo, monkeypatch):
@@ -111,3 +115,70 @@ def test_an_unknown_revision_is_a_usage_error(repo, rev):
     assert done.returncode == 2
     assert done.stderr.startswith("tessan: error: ") and done.stderr.count("\n") == 1
     assert f"unknown revision {rev!r}" in done.stderr
+
+
+def test_node_sources_are_offered_as_scan_reads_them(tmp_path):
+    files = {"package.json": '{"name": "web", "dependencies": {"vite": "5", "react": "18"}}', "index.html": "",
+             "src/main.ts": "const key = import.meta.env.VITE_KEY;\nconst url = process.env.API_URL;\n"}
+    write_tree(tmp_path, files)
+    git(tmp_path, "init", "-q")
+    git(tmp_path, "add", "-A")
+    git(tmp_path, "-c", "user.email=d@example.invalid", "-c", "user.name=d", "commit", "-q", "-m", "c")
+    got = findings(gitsource.analyze_commit(str(tmp_path), "HEAD"))
+    assert got == findings(tessan.scan(str(tmp_path)))
+    assert [v["names"] for v in json.loads(gitsource.analyze_commit(str(tmp_path), "HEAD").to_json())
+            ["applications"][0]["env_vars"]] == [["API_URL"], ["VITE_KEY"]]
+
+
+@pytest.fixture
+def elsewhere(repo, tmp_path):
+    """A directory whose .git file names the git directory of `repo`."""
+    pointing = tmp_path / "pointing"
+    pointing.mkdir()
+    (pointing / ".git").write_text(f"gitdir: {repo / '.git'}\n")
+    return pointing
+
+
+def test_a_git_file_naming_a_directory_outside_is_refused_unless_asked(elsewhere):
+    done = run("scan", "--json", "--git", "HEAD", elsewhere)
+    assert done.returncode == 1 and done.stdout == ""
+    assert done.stderr.startswith(f"tessan: error: {elsewhere}: .git names a git directory outside this directory")
+    allowed = run("scan", "--json", "--git", "HEAD", "--git-dir-outside", elsewhere)
+    assert allowed.returncode in (0, 1) and json.loads(allowed.stdout)["applications"]
+
+
+def test_the_callers_git_variables_do_not_redirect_the_analysis(repo, tmp_path):
+    plain = tmp_path / "plain"
+    plain.mkdir()
+    done = run("scan", "--json", "--git", "HEAD", plain, env={"GIT_DIR": str(repo / ".git")})
+    assert done.returncode == 1 and "not a git repository" in done.stderr
+
+
+def corrupt(repo, tmp_path):
+    copy = tmp_path / "corrupt"
+    shutil.copytree(repo, copy, symlinks=True)
+    git(copy, "repack", "-q", "-a", "-d")  # the objects in one pack, then remove it
+    for pack in (copy / ".git" / "objects" / "pack").iterdir():
+        pack.unlink()
+    return copy
+
+
+def test_each_git_failure_has_its_own_message_and_the_status_of_scan(repo, tmp_path):
+    missing = tmp_path / "missing"
+    (tmp_path / "plain").mkdir()
+    cases = {
+        missing: "no such directory",
+        tmp_path / "plain": "not a git repository",
+        corrupt(repo, tmp_path): "the object store is corrupt",
+    }
+    for path, message in cases.items():
+        done = run("scan", "--json", "--git", "HEAD", path)
+        assert done.stderr.startswith(f"tessan: error: {path}: {message}"), done.stderr
+        assert done.stderr.count(str(path)) == 1 and done.stdout == ""
+        assert done.returncode == run("scan", "--json", missing).returncode == 1
+    # In a batch each failure is one line, the path printed once.
+    done = run("scan", "--json", "--git", "HEAD", *cases)
+    records = [json.loads(line) for line in done.stdout.splitlines()]
+    assert [(r["path"], r["error"].split(":")[0].split(" (")[0]) for r in records] == [
+        (str(p), m) for p, m in cases.items()]
+    assert all(str(p) not in r["error"] for p, r in zip(cases, records))

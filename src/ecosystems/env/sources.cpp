@@ -6,6 +6,7 @@
 #include <set>
 
 #include "diag/diagnostics.h"
+#include "ecosystems/env/name_refusal.h"
 #include "fileset/paths.h"
 #include "fileset/request_kind.h"
 #include "fileset/virtual_source.h"
@@ -152,8 +153,8 @@ model::Diagnostic SourceBudget::diagnostic(std::string_view dir) const {
   return diag::ts600(shown, kMaxFilesPerApplication, kMaxBytesPerApplication);
 }
 
-SourceReader::SourceReader(const fileset::FileSet& files, std::string_view dir)
-    : files_(files), dir_(dir), at_(files.files().begin()) {
+SourceReader::SourceReader(const fileset::FileSet& files, std::string_view dir, SourceDecoder decode)
+    : files_(files), dir_(dir), decode_(decode), at_(files.files().begin()) {
   for (std::string& path : files.hinted_scripts(dir)) requestable_.insert(std::move(path));
 }
 
@@ -174,7 +175,7 @@ std::optional<std::string> SourceReader::read(std::string_view path) {
     return std::nullopt;
   }
   if (!budget_.admit(at_->second)) return std::nullopt;
-  return files_.read_str(path);
+  return decode_(files_, path);
 }
 
 void SourceReader::finish(std::vector<model::Diagnostic>& diagnostics) const {
@@ -186,20 +187,14 @@ void SourceReader::finish(std::vector<model::Diagnostic>& diagnostics) const {
 
 void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
-                        std::vector<model::Diagnostic>& diagnostics) {
-  SourceReader reader(files, dir);
+                        std::vector<model::Diagnostic>& diagnostics, SourceDecoder decode) {
+  SourceReader reader(files, dir, decode);
   for (std::string_view path : paths) {
     if (const auto text = reader.read(path)) visit(std::string(path), *text);
   }
   reader.finish(diagnostics);
 }
 
-bool is_variable_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name) {
-    if (c == '=' || c < 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
+bool is_variable_name(std::string_view name) { return !refusal_reason(name); }
 
 }  // namespace tessan::ecosystems::env

@@ -72,6 +72,9 @@ class SourceBudget {
   bool cut_short_ = false;
 };
 
+/// Gives a file's text as its language reads it (fileset/source_text.h).
+using SourceDecoder = std::optional<std::string> (*)(const fileset::FileSet& files, std::string_view path);
+
 /// Reads one application's source files, one at a time in the order the
 /// producer chooses, within the per-application budget. In an inventory it
 /// takes only supplied files and the caller's hinted scripts of the
@@ -80,7 +83,8 @@ class SourceBudget {
 /// partial inventory learns the search saw less than the application.
 class SourceReader {
  public:
-  SourceReader(const fileset::FileSet& files, std::string_view dir);
+  /// `decode` gives each file's text as its language reads it.
+  SourceReader(const fileset::FileSet& files, std::string_view dir, SourceDecoder decode);
   /// The text of the listed file `path`, or nothing when it is too large,
   /// not supplied, beyond the budget or unreadable. Paths asked in path
   /// order are each found from the one before.
@@ -92,6 +96,7 @@ class SourceReader {
  private:
   const fileset::FileSet& files_;
   std::string dir_;
+  SourceDecoder decode_;
   std::set<std::string, std::less<>> requestable_;
   fileset::FileMap::const_iterator at_;
   SourceBudget budget_;
@@ -99,10 +104,10 @@ class SourceReader {
 };
 
 /// Calls `visit(path, text)` for each file of `paths` that a SourceReader
-/// gives, then finishes it.
+/// decoding with `decode` gives, then finishes it.
 void read_within_budget(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& paths,
                         const std::function<void(const std::string&, const std::string&)>& visit,
-                        std::vector<model::Diagnostic>& diagnostics);
+                        std::vector<model::Diagnostic>& diagnostics, SourceDecoder decode);
 
 /// Whether a file is tooling rather than the application: a test module, a
 /// pytest `conftest.py`, a load test, `setup.py`, or the configuration of a
@@ -115,7 +120,8 @@ bool is_tooling_file(std::string_view name);
 extern const std::vector<std::string_view> kToolingDirs;
 
 /// Whether `name` is a usable variable name: not empty, no `=`, no NUL or
-/// other control character (POSIX leaves every other byte to the program).
+/// other control character (POSIX leaves every other byte to the program),
+/// at most kMaxNameBytes long (name_refusal.h).
 bool is_variable_name(std::string_view name);
 
 }  // namespace tessan::ecosystems::env

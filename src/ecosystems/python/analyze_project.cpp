@@ -12,6 +12,7 @@
 #include "ecosystems/python/package_manager.h"
 #include "ecosystems/runtime/runtime_pins.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 #include "lib/pep440/pep440.h"
 
 namespace tessan::ecosystems::python {
@@ -81,7 +82,7 @@ std::optional<std::string> other_manifest_deps(const fileset::FileSet& files, st
   manifest::requirements_project_deps(files, project_files.requirements, deps);
   std::optional<std::string> requires_python;
   for (const auto& path : project_files.inline_scripts) {
-    const auto text = files.read_str(path);
+    const auto text = fileset::read_python_source(files, path);
     if (!text) continue;
     auto script = manifest::inline_script_deps(*text, path);
     deps.insert(deps.end(), std::make_move_iterator(script.deps.begin()), std::make_move_iterator(script.deps.end()));
@@ -113,7 +114,7 @@ bool has_plain_requirements_txt(const manifest::ProjectFiles& project_files) {
 std::optional<frameworks::SetupPy> read_setup_py(const fileset::FileSet& files, std::string_view dir) {
   if (!manifest::is_setup_script(files, dir)) return std::nullopt;
   std::string path = fileset::path_in(dir, "setup.py");
-  const auto text = files.read_str(path);
+  const auto text = fileset::read_python_source(files, path);
   if (!text) return std::nullopt;
   return frameworks::SetupPy{std::move(path), manifest::setup_py_requirement_mentions(*text, is_framework_distribution)};
 }

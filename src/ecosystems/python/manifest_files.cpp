@@ -4,6 +4,7 @@
 #include "ecosystems/python/manifest.h"
 #include "fileset/listing.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::python::manifest {
@@ -71,7 +72,7 @@ ProjectFiles project_files(const fileset::FileSet& files, std::string_view dir) 
     // An inventory's caller uploads a script only when it is allowed; a disk
     // read needs no permission.
     files.allow_script(std::string(path));
-    const auto text = files.read_str(path);
+    const auto text = fileset::read_python_source(files, path);
     if (!text || !has_script_block(*text)) continue;
     out.manifests.push_back(model::ManifestRef{std::string(path), "inline-script"});
     out.inline_scripts.emplace_back(path);

@@ -56,7 +56,7 @@ TEST(Hostile, TenThousandDistinctMissingSourcesAreAllowedOnce) {
 }
 
 TEST(Hostile, UndecodableModulesAreSkipped) {
-  const testing::Files listed = {{"main.py", "app = '\xFF\xFE'\n"}, {"app.py", kApp}};
+  const testing::Files listed = {{"main.py", "# coding: shift_jis\napp = '\xFF\xFE'\n"}, {"app.py", kApp}};
   const auto files = inventory(listed);
   const SearchOutcome outcome = resolve_project(*files, "");
   ASSERT_TRUE(outcome.resolution);

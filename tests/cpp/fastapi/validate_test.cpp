@@ -29,7 +29,7 @@ const Files kProject = {
     {"pkg/sub.py", "from fastapi import FastAPI\napp = FastAPI()\n"},
     {"src/svc/main.py", "from fastapi import FastAPI\napp = FastAPI()\n"},
     {"broken.py", "x = = 1\napp = 1\n"},
-    {"latin1.py", "app = '\xE9'\n"},
+    {"undecodable.py", "# coding: shift_jis\napp = '\xE9'\n"},
     {"api/main.py", "from fastapi import FastAPI\napp = FastAPI()\n"},
 };
 
@@ -96,7 +96,7 @@ TEST(ValidateEntrypoint, RejectsWhatCannotBeImported) {
       {"pkg..sub:app", "TS503"},   // empty segment
       {":app", "TS503"},           // empty module
       {"missing:app", "TS503"},    // no such file
-      {"latin1:app", "TS503"},     // listed but does not read
+      {"undecodable:app", "TS503"},  // listed but in a coding that is not decoded
       {dots + ":app", "TS503"},
       {"main:missing", "TS504"},
       {"main:local", "TS504"},

@@ -31,8 +31,8 @@ import pathlib
 
 import tessan
 
-# Batch caps by priority class: 16 for script hints (40), else 64.
-SCRIPT_HINT_PRIORITY = 40
+# An answer asks for at most this many files of one priority class.
+BATCH_FILES = 4096
 KNOWN_KINDS = {
     "ignore rules": 0,
     "application manifest": 10,
@@ -110,9 +110,7 @@ def check_batch(result, batch, answered):
         assert result.completeness == "partial"
     priorities = {p for _path, _reason, p in batch}
     assert len(priorities) <= 1, f"one priority class per answer: {batch}"
-    if priorities:
-        cap = 16 if priorities.pop() >= SCRIPT_HINT_PRIORITY else 64
-        assert len(batch) <= cap
+    assert len(batch) <= BATCH_FILES
     paths = [path for path, _r, _p in batch]
     assert paths == sorted(paths, key=lambda p: p.encode()), "requests in path order"
     for path, reason, priority in batch:

@@ -5,12 +5,15 @@
 #include <set>
 
 #include "ecosystems/env/example_files.h"
+#include "ecosystems/env/name_refusal.h"
+#include "ecosystems/env/positions.h"
 #include "ecosystems/env/sources.h"
 #include "ecosystems/env/vocabulary.h"
-#include "lib/jstokens/jstokens.h"
-#include "ecosystems/env/positions.h"
+#include "ecosystems/env/work_budget.h"
 #include "ecosystems/node/env/config_files.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
+#include "lib/jstokens/jstokens.h"
 
 namespace tessan::ecosystems::node::env {
 
@@ -64,9 +67,18 @@ namespace {
 
 class Reader {
  public:
-  Reader(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out)
-      : text_(text), path_(path), out_(out), tokens_(jstokens::tokenize(text)), index_(text),
+  Reader(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out,
+         ecosystems::env::RefusedNames& refused)
+      : text_(text),
+        path_(path),
+        out_(out),
+        refused_(refused),
+        reads_(ecosystems::env::kMaxReadsPerFile),
+        tokens_(jstokens::tokenize(text)),
+        index_(text),
         client_file_(is_client_file(path)) {}
+
+  bool budget_reached() const { return reads_.reached(); }
 
   void run() {
     for (size_t i = 0; i < tokens_.size(); ++i) {
@@ -124,7 +136,8 @@ class Reader {
 
   void emit(std::string name, std::string_view source, std::string_view symbol, size_t first, size_t last,
             bool has_default, bool computed) {
-    if (!ecosystems::env::is_variable_name(name)) return;
+    const model::Span span = index_.span(tokens_[first].begin, tokens_[last].end);
+    if (!refused_.accept(name, path_, span) || !reads_.spend()) return;
     model::EnvVar v;
     v.source = std::string(is_client_name(name) ? ecosystems::env::kSourceClientBundle : source);
     const bool client = is_client_name(name) || (source == ecosystems::env::kSourceImportMetaEnv && client_file_);
@@ -135,7 +148,7 @@ class Reader {
     v.has_default = has_default;
     v.default_is_computed = has_default && computed;
     v.origin_path = path_;
-    v.origin_span = index_.span(tokens_[first].begin, tokens_[last].end);
+    v.origin_span = span;
     v.origin_symbol = std::string(symbol);
     v.confidence = "high";
     if (!has_default) fallback(last, v);
@@ -256,6 +269,8 @@ class Reader {
   std::string_view text_;
   const std::string& path_;
   std::vector<model::EnvVar>& out_;
+  ecosystems::env::RefusedNames& refused_;
+  ecosystems::env::WorkBudget reads_;
   std::vector<jstokens::Token> tokens_;
   ecosystems::env::SpanIndex index_;
   bool client_file_;
@@ -263,13 +278,21 @@ class Reader {
 
 }  // namespace
 
-void find_reads(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out) {
+void find_reads(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out,
+                std::vector<model::Diagnostic>& diagnostics) {
   // Every read found names `env` in the text itself (`process.env`,
   // `import.meta.env`, SvelteKit's `$env/...` modules and their `env`
   // object; strings with escapes are not taken): most source files never
   // spell it and need no tokens.
   if (text.find("env") == std::string_view::npos) return;
-  Reader(text, path, out).run();
+  ecosystems::env::RefusedNames refused;
+  Reader reader(text, path, out, refused);
+  reader.run();
+  refused.move_to(diagnostics);
+  if (reader.budget_reached()) {
+    diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
+        path, "variable reads taken until " + std::to_string(ecosystems::env::kMaxReadsPerFile)));
+  }
 }
 
 NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir,
@@ -305,10 +328,14 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
     std::string loaded_dir(name.starts_with(".env") ? parent : std::string_view(*target));
     if (loaded_dir != dir) into.push_back(std::move(loaded_dir));
   };
+  bool reads_spent = false;
   ecosystems::env::read_within_budget(
       files, dir, sources,
       [&](const std::string& path, const std::string& text) {
-        find_reads(text, path, out.reads);
+        if (!reads_spent) {
+          find_reads(text, path, out.reads, out.diagnostics);
+          reads_spent = out.reads.size() >= ecosystems::env::kMaxReadsPerApplication;
+        }
         const auto [parent, name] = fileset::split_dir_name(path);
         if (is_config_of(name, "nuxt")) nuxt_runtime_config(text, path, out.reads);
         if (is_config_of(name, "next")) {
@@ -319,7 +346,12 @@ NodeEnvScan package_env_vars(const fileset::FileSet& files, std::string_view dir
           load(parent, literal.path, literal.vite ? loaded_by_vite : loaded_by_next);
         }
       },
-      out.diagnostics);
+      out.diagnostics, fileset::read_script_source);
+  if (reads_spent) {
+    out.diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
+        dir, "variable reads taken until " + std::to_string(ecosystems::env::kMaxReadsPerApplication) +
+                 " in the application"));
+  }
   if (!build_names.empty()) {
     // The configuration's own reads (`env: { X: process.env.X }`) stay.
     std::erase_if(out.reads, [&](const model::EnvVar& v) {

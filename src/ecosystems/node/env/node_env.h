@@ -34,8 +34,11 @@ bool is_client_file(std::string_view path);
 /// `BASE_URL` excepted), and destructuring `const { X, Y = "d" } =
 /// process.env`, and SvelteKit's `$env/static/*` imports (required: the
 /// build fails without them) and `$env/dynamic/*` `env.X` reads. A read
-/// followed by `||` or `??` and a value has a default.
-void find_reads(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out);
+/// followed by `||` or `??` and a value has a default. Names no
+/// environment accepts are refused and reads beyond the per-file work
+/// budget are not taken, each with an info diagnostic in `diagnostics`.
+void find_reads(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out,
+                std::vector<model::Diagnostic>& diagnostics);
 
 /// Reads the package's own source files below `dir` ("" or "." for the
 /// root; not in dependencies, build output or test directories, no test or

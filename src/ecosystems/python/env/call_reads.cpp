@@ -5,9 +5,11 @@
 #include <optional>
 #include <set>
 
+#include "ecosystems/env/name_refusal.h"
 #include "ecosystems/env/positions.h"
 #include "ecosystems/env/sources.h"
 #include "ecosystems/env/vocabulary.h"
+#include "ecosystems/env/work_budget.h"
 #include "lib/pysyntax/tokenizer.h"
 
 namespace tessan::ecosystems::python::env {
@@ -177,12 +179,18 @@ class ModuleReads::Impl {
     collecting_ = false;
   }
 
-  void find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out) {
+  void find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
+                  std::vector<model::Diagnostic>& diagnostics) {
     constants_ = &constants;
     out_ = &out;
     find_guards();
     for (size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i].kind == Tok::Name && !after_dot(i)) match_read(i);
+    }
+    refused_.move_to(diagnostics);
+    if (reads_.reached()) {
+      diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
+          path_, "variable reads taken until " + std::to_string(ecosystems::env::kMaxReadsPerFile)));
     }
   }
 
@@ -376,6 +384,13 @@ class ModuleReads::Impl {
     return out;
   }
 
+  /// Appends no more than a refused name needs: a long constant read many
+  /// times is never copied whole.
+  static void append_bounded(std::string& out, std::string_view part) {
+    constexpr size_t kKept = ecosystems::env::kMaxNameBytes + 1;
+    if (out.size() < kKept) out.append(part.substr(0, kKept - out.size()));
+  }
+
   /// The text a name argument spells: string literals, f-strings whose
   /// fields are bare constants, and constants, joined by `+`.
   std::optional<std::string> name_value(const Argument& arg) const {
@@ -392,12 +407,12 @@ class ModuleReads::Impl {
       if (k == Tok::String) {
         auto part = string_literal_value(text(i));
         if (!part) return std::nullopt;
-        out += *part;
+        append_bounded(out, *part);
         if (kind(i + 1) != Tok::String && kind(i + 1) != Tok::FStringStart) expect_part = false;
       } else if (k == Tok::Name) {
         const auto it = constants_->find(text(i));
         if (it == constants_->end()) return std::nullopt;
-        out += it->second;
+        append_bounded(out, it->second);
         expect_part = false;
       } else if (k == Tok::FStringStart) {
         if (!fstring_value(i, out)) return std::nullopt;
@@ -419,11 +434,11 @@ class ModuleReads::Impl {
       if (kind(i) == Tok::FStringMiddle) {
         const std::string_view middle = text(i);
         if (middle.find_first_of("{}\\") != std::string_view::npos) return false;
-        out += middle;
+        append_bounded(out, middle);
       } else if (kind(i) == Tok::LBrace && kind(i + 1) == Tok::Name && kind(i + 2) == Tok::RBrace) {
         const auto it = constants_->find(text(i + 1));
         if (it == constants_->end()) return false;
-        out += it->second;
+        append_bounded(out, it->second);
         i += 2;
       } else {
         return false;
@@ -499,7 +514,9 @@ class ModuleReads::Impl {
 
   void record(std::string name, Missing missing, Default d, std::string_view kind_text, std::string_view source,
               std::string symbol, size_t first, size_t last) {
-    if (!ecosystems::env::is_variable_name(name)) return;
+    const model::Span span = index_.span(tokens_[first].begin, tokens_[last].end);
+    if (!refused_.accept(name, path_, span)) return;
+    if (!reads_.spend()) return;
     if (missing == Missing::fails && guarded(name, first)) missing = Missing::optional;
     model::EnvVar v;
     v.names.push_back(std::move(name));
@@ -510,7 +527,7 @@ class ModuleReads::Impl {
     v.required = missing == Missing::fails && d == Default::none;
     v.source = std::string(source);
     v.origin_path = path_;
-    v.origin_span = index_.span(tokens_[first].begin, tokens_[last].end);
+    v.origin_span = span;
     v.origin_symbol = std::move(symbol);
     v.confidence = "high";
     out_->push_back(std::move(v));
@@ -798,6 +815,8 @@ class ModuleReads::Impl {
   std::string path_;
   const StringConstants* constants_ = nullptr;
   std::vector<model::EnvVar>* out_ = nullptr;
+  ecosystems::env::RefusedNames refused_;
+  ecosystems::env::WorkBudget reads_{ecosystems::env::kMaxReadsPerFile};
   ecosystems::env::SpanIndex index_;
   std::vector<Token> tokens_;
   std::vector<size_t> partner_;
@@ -816,16 +835,17 @@ const std::string& ModuleReads::path() const { return impl_->path(); }
 Bindings& ModuleReads::bindings() { return impl_->bindings(); }
 void ModuleReads::bind_objects() { impl_->bind_objects(); }
 void ModuleReads::find_wrappers() { impl_->find_wrappers(); }
-void ModuleReads::find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out) {
-  impl_->find_reads(constants, out);
+void ModuleReads::find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
+                             std::vector<model::Diagnostic>& diagnostics) {
+  impl_->find_reads(constants, out, diagnostics);
 }
 
 void find_call_reads(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
-                     std::vector<model::EnvVar>& out) {
+                     std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics) {
   ModuleReads reads(module, path);
   reads.bind_objects();
   reads.find_wrappers();
-  reads.find_reads(constants, out);
+  reads.find_reads(constants, out, diagnostics);
 }
 
 }  // namespace tessan::ecosystems::python::env

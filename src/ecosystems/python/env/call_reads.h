@@ -85,8 +85,13 @@ class ModuleReads {
   void bind_objects();
   /// Finds the module-level functions that wrap a read.
   void find_wrappers();
-  /// Appends one record per read, including calls of wrappers with a literal name.
-  void find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out);
+  /// Appends one record per read, including calls of wrappers with a literal
+  /// name. Reads whose name is not a literal (or a concatenation of literals
+  /// and module-level string constants) are skipped; names no environment
+  /// accepts are refused, and reads beyond the per-file work budget are not
+  /// taken, each with an info diagnostic appended to `diagnostics`.
+  void find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
+                  std::vector<model::Diagnostic>& diagnostics);
 
  private:
   class Impl;
@@ -95,6 +100,6 @@ class ModuleReads {
 
 /// A module on its own: the stages in order, without imported names.
 void find_call_reads(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
-                     std::vector<model::EnvVar>& out);
+                     std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics);
 
 }  // namespace tessan::ecosystems::python::env

@@ -9,11 +9,13 @@
 
 #include "ecosystems/env/example_files.h"
 #include "ecosystems/env/sources.h"
+#include "ecosystems/env/work_budget.h"
 #include "ecosystems/python/env/call_reads.h"
 #include "ecosystems/python/env/literals.h"
 #include "ecosystems/python/env/module_imports.h"
 #include "ecosystems/python/env/settings_classes.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 #include "lib/pysyntax/parser.h"
 
 namespace tessan::ecosystems::python::env {
@@ -63,7 +65,7 @@ struct Source {
 class OrderedReading {
  public:
   OrderedReading(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& modules)
-      : reader_(files, dir), dir_(dir), modules_(modules.begin(), modules.end()) {}
+      : reader_(files, dir, fileset::read_python_source), dir_(dir), modules_(modules.begin(), modules.end()) {}
 
   std::vector<Source> read(const std::vector<std::string_view>& modules, const std::vector<std::string>& first,
                            std::vector<model::Diagnostic>& diagnostics) {
@@ -198,6 +200,7 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
   // would be wasted. Bounded by the per-application byte budget.
   std::vector<size_t> deferred;
   bool settings_named = false;
+  bool reads_spent = false;
   auto summarize = [&](const pysyntax::Module& module, const std::string& path) {
     auto summaries = summarize_classes(module, path);
     classes.insert(classes.end(), std::make_move_iterator(summaries.begin()), std::make_move_iterator(summaries.end()));
@@ -224,14 +227,21 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
   for (const auto& [i, module] : reads) by_path.emplace_back(sources[i].path, i);
   std::sort(by_path.begin(), by_path.end());
   for (const auto& [path, i] : by_path) {
-    reads.at(i).find_reads(module_string_constants(trees.at(i)), out.reads);
+    if (reads_spent) break;
+    reads.at(i).find_reads(module_string_constants(trees.at(i)), out.reads, out.diagnostics);
+    reads_spent = out.reads.size() >= ecosystems::env::kMaxReadsPerApplication;
   }
   if (settings_named) {
     for (size_t i : deferred) summarize(pysyntax::parse_module(sources[i].text), sources[i].path);
     // Base classes resolve by path order.
     std::stable_sort(classes.begin(), classes.end(),
                      [](const ClassSummary& a, const ClassSummary& b) { return a.path < b.path; });
-    settings_vars(classes, out.reads);
+    settings_vars(classes, dir, out.reads, out.diagnostics);
+  }
+  if (reads_spent) {
+    out.diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
+        dir, "variable reads taken until " + std::to_string(ecosystems::env::kMaxReadsPerApplication) +
+                 " in the application"));
   }
   auto examples = ecosystems::env::example_file_vars(files, dir, ecosystems::env::compose_env_dirs(files, dir));
   out.reads.insert(out.reads.end(), std::make_move_iterator(examples.begin()), std::make_move_iterator(examples.end()));

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
+#include "ecosystems/env/name_refusal.h"
 #include "ecosystems/env/positions.h"
 #include "ecosystems/env/sources.h"
 #include "ecosystems/env/vocabulary.h"
+#include "ecosystems/env/work_budget.h"
 
 namespace tessan::ecosystems::python::env {
 
@@ -197,84 +202,145 @@ ClassSummary summarize(const pysyntax::Module& module, const pysyntax::ClassDef&
   return out;
 }
 
-/// Settings-ness and effective configuration of the classes, resolved
-/// through their bases.
+/// A settings class as its bases and its own body make it: the fields in
+/// order (views of the declaring classes' fields) and the configuration.
+/// A class that adds nothing to its one settings base shares that base's.
+struct Effective {
+  const std::string* env_prefix = nullptr;
+  std::optional<bool> case_sensitive;
+  std::vector<const SettingsField*> fields;
+};
+using EffectivePtr = std::shared_ptr<const Effective>;
+
+/// Settings-ness and effective configuration of every class, each resolved
+/// once, after its bases: the cost is linear in classes, bases and the
+/// fields each merge writes, and no input deepens the stack.
 class Resolver {
  public:
-  explicit Resolver(const std::vector<ClassSummary>& classes) : classes_(classes) {
+  explicit Resolver(const std::vector<ClassSummary>& classes)
+      : classes_(classes),
+        results_(classes.size()),
+        height_(classes.size(), 0),
+        state_(classes.size(), State::unvisited),
+        cyclic_(classes.size(), false),
+        merges_(ecosystems::env::kMaxMergeStepsPerApplication) {
     for (size_t i = 0; i < classes.size(); ++i) {
       by_name_.emplace(classes[i].name, i);  // the first in path order
-      by_module_name_.emplace(std::make_pair(classes[i].path, classes[i].name), i);
+      by_module_name_.emplace(std::make_pair(std::string_view(classes[i].path), std::string_view(classes[i].name)), i);
     }
+    for (size_t i = 0; i < classes.size() && !merges_.reached(); ++i) resolve_from(i);
   }
 
+  /// The fields (base fields first, a redeclared field replacing its base's)
+  /// and configuration of class `i`, or null when it is no settings class:
+  /// no base leads to BaseSettings, it lies on an inheritance cycle, its
+  /// chain is deeper than the bound, or the merge budget ran out first.
+  const Effective* effective(size_t i) const { return results_[i].get(); }
+  bool budget_reached() const { return merges_.reached(); }
+
+ private:
+  enum class State : uint8_t { unvisited, visiting, done };
+
   /// The class a base of `from` refers to.
-  std::optional<size_t> lookup(size_t from, const std::string& name) const {
+  std::optional<size_t> lookup(size_t from, std::string_view name) const {
     if (auto it = by_module_name_.find({classes_[from].path, name}); it != by_module_name_.end()) return it->second;
     if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
     return std::nullopt;
   }
 
-  /// The fields (base fields first, a redeclared field replacing its base's)
-  /// and configuration of class `i`, or nothing when it is no settings class
-  /// within the depth bound. A result that met the bound is not kept, so
-  /// every class is judged from itself, whatever order asks.
-  std::optional<ClassSummary> effective(size_t i, int depth = 0) {
-    if (depth > kMaxInheritanceDepth) {
-      bounded_ = true;
-      return std::nullopt;
-    }
-    if (auto it = memo_.find(i); it != memo_.end()) return it->second;
-    if (!visiting_.insert(i).second) return std::nullopt;  // a cycle
-    const bool bounded_before = bounded_;
-    bounded_ = false;
-    const ClassSummary& c = classes_[i];
-    std::optional<ClassSummary> out;
-    // Python's method resolution puts the first base first: merge the
-    // bases from the last one, so that earlier ones win.
-    for (auto base = c.bases.rbegin(); base != c.bases.rend(); ++base) {
-      std::optional<ClassSummary> inherited;
-      if (base->is_base_settings) {
-        inherited = ClassSummary{};
-      } else if (auto target = lookup(i, base->name); target && *target != i) {
-        inherited = effective(*target, depth + 1);
+  /// Depth-first from `root` with an explicit stack: each class is finished
+  /// once all the classes its bases name are.
+  void resolve_from(size_t root) {
+    if (state_[root] != State::unvisited) return;
+    struct Frame {
+      size_t cls;
+      size_t next_base;
+    };
+    std::vector<Frame> stack{{root, 0}};
+    state_[root] = State::visiting;
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const ClassSummary& c = classes_[top.cls];
+      if (top.next_base < c.bases.size()) {
+        const BaseRef& base = c.bases[top.next_base++];
+        if (base.is_base_settings) continue;
+        const auto target = lookup(top.cls, base.name);
+        if (!target || *target == top.cls) continue;
+        if (state_[*target] == State::unvisited) {
+          state_[*target] = State::visiting;
+          stack.push_back({*target, 0});
+        } else if (state_[*target] == State::visiting) {
+          // Every class from the target up to here lies on a cycle.
+          for (auto frame = stack.rbegin(); frame != stack.rend(); ++frame) {
+            cyclic_[frame->cls] = true;
+            if (frame->cls == *target) break;
+          }
+        }
+        continue;
       }
-      if (!inherited) continue;
-      if (!out) out = ClassSummary{};
-      overlay(*out, *inherited);
+      const size_t cls = top.cls;
+      stack.pop_back();
+      finish(cls);
+      state_[cls] = State::done;
     }
-    if (out) {
-      overlay(*out, c);
-      out->path = c.path;
-      out->name = c.name;
-    }
-    visiting_.erase(i);
-    if (!bounded_ && depth == 0) memo_.emplace(i, out);
-    bounded_ = bounded_ || bounded_before;
-    return out;
   }
 
- private:
-  static void overlay(ClassSummary& into, const ClassSummary& from) {
-    if (from.env_prefix) into.env_prefix = from.env_prefix;
-    if (from.case_sensitive) into.case_sensitive = from.case_sensitive;
-    for (const auto& field : from.fields) {
-      auto same = std::find_if(into.fields.begin(), into.fields.end(),
-                               [&](const SettingsField& f) { return f.name == field.name; });
-      if (same != into.fields.end()) {
-        *same = field;
-      } else {
-        into.fields.push_back(field);
+  void finish(size_t i) {
+    const ClassSummary& c = classes_[i];
+    // Python's method resolution puts the first base first: merge the
+    // bases from the last one, so that earlier ones win.
+    std::vector<EffectivePtr> inherited;
+    bool settings = false;
+    int height = 0;
+    for (auto base = c.bases.rbegin(); base != c.bases.rend(); ++base) {
+      if (base->is_base_settings) {
+        settings = true;
+        continue;
       }
+      const auto target = lookup(i, base->name);
+      if (!target || *target == i || state_[*target] != State::done || !results_[*target]) continue;
+      height = std::max(height, height_[*target] + 1);
+      inherited.push_back(results_[*target]);
+      settings = true;
     }
+    height_[i] = height;
+    if (!settings || cyclic_[i] || height > kMaxInheritanceDepth || merges_.reached()) return;
+    const bool adds_nothing = c.fields.empty() && !c.env_prefix && !c.case_sensitive;
+    if (adds_nothing && inherited.size() == 1) {
+      results_[i] = inherited.front();
+      return;
+    }
+    auto out = std::make_shared<Effective>();
+    std::unordered_map<std::string_view, size_t> position;
+    auto merge = [&](const SettingsField* field) {
+      const auto [it, added] = position.emplace(field->name, out->fields.size());
+      if (added) {
+        out->fields.push_back(field);
+      } else {
+        out->fields[it->second] = field;
+      }
+    };
+    for (const EffectivePtr& from : inherited) {
+      if (!merges_.spend(from->fields.size())) return;
+      if (from->env_prefix) out->env_prefix = from->env_prefix;
+      if (from->case_sensitive) out->case_sensitive = from->case_sensitive;
+      for (const SettingsField* field : from->fields) merge(field);
+    }
+    if (!merges_.spend(c.fields.size())) return;
+    if (c.env_prefix) out->env_prefix = &*c.env_prefix;
+    if (c.case_sensitive) out->case_sensitive = c.case_sensitive;
+    for (const SettingsField& field : c.fields) merge(&field);
+    results_[i] = std::move(out);
   }
 
   const std::vector<ClassSummary>& classes_;
-  std::map<std::string, size_t, std::less<>> by_name_;
-  std::map<std::pair<std::string, std::string>, size_t> by_module_name_;
-  std::map<size_t, std::optional<ClassSummary>> memo_;
-  std::set<size_t> visiting_;
-  bool bounded_ = false;  ///< the depth bound was met below the class being resolved
+  std::map<std::string_view, size_t, std::less<>> by_name_;
+  std::map<std::pair<std::string_view, std::string_view>, size_t> by_module_name_;
+  std::vector<EffectivePtr> results_;
+  std::vector<int> height_;  ///< the longest chain of settings bases below each class
+  std::vector<State> state_;
+  std::vector<bool> cyclic_;
+  ecosystems::env::WorkBudget merges_;
 };
 
 /// Splits `text` at top-level commas or bars.
@@ -380,24 +446,43 @@ std::vector<ClassSummary> summarize_classes(const pysyntax::Module& module, cons
   return out;
 }
 
-void settings_vars(const std::vector<ClassSummary>& classes, std::vector<model::EnvVar>& out) {
-  Resolver resolver(classes);
-  for (size_t i = 0; i < classes.size(); ++i) {
-    const auto settings = resolver.effective(i);
+void settings_vars(const std::vector<ClassSummary>& classes, std::string_view dir, std::vector<model::EnvVar>& out,
+                   std::vector<model::Diagnostic>& diagnostics) {
+  const Resolver resolver(classes);
+  ecosystems::env::RefusedNames refused;
+  ecosystems::env::WorkBudget records(ecosystems::env::kMaxReadsPerApplication);
+  // A field a subclass inherits unchanged gives the record its declaring
+  // class gave (the same names, the same origin): it is emitted once.
+  std::map<std::string_view, size_t> prefix_ids;
+  std::set<std::tuple<const SettingsField*, size_t, bool>> emitted;
+  for (size_t i = 0; i < classes.size() && !records.reached(); ++i) {
+    const Effective* settings = resolver.effective(i);
     if (!settings) continue;
-    const std::string prefix = settings->env_prefix.value_or("");
-    for (const SettingsField& field : settings->fields) {
+    const std::string_view prefix = settings->env_prefix ? std::string_view(*settings->env_prefix) : std::string_view();
+    const size_t prefix_id = prefix_ids.emplace(prefix, prefix_ids.size()).first->second;
+    const bool case_sensitive = settings->case_sensitive.value_or(false);
+    for (const SettingsField* field : settings->fields) {
+      if (!emitted.emplace(field, prefix_id, case_sensitive).second) continue;
       model::EnvVar v;
-      if (field.aliases.empty()) {
-        v.names.push_back(prefix + field.name);
+      if (field->aliases.empty()) {
+        // The bound is checked before the prefix is copied.
+        const std::string_view head = prefix.substr(0, ecosystems::env::kMaxNameBytes + 1);
+        std::string name(head);
+        if (name.size() <= ecosystems::env::kMaxNameBytes) name += field->name;
+        if (!refused.accept(name, field->path, field->span)) continue;
+        v.names.push_back(std::move(name));
       } else {
-        v.names = field.aliases;
+        if (!std::all_of(field->aliases.begin(), field->aliases.end(),
+                         [&](const std::string& a) { return refused.accept(a, field->path, field->span); })) {
+          continue;
+        }
+        v.names = field->aliases;
         std::sort(v.names.begin(), v.names.end());
         v.names.erase(std::unique(v.names.begin(), v.names.end()), v.names.end());
       }
-      if (!std::all_of(v.names.begin(), v.names.end(), ecosystems::env::is_variable_name)) continue;
-      v.required = !field.has_default;
-      v.case_sensitive = settings->case_sensitive.value_or(false);
+      if (!records.spend()) break;
+      v.required = !field->has_default;
+      v.case_sensitive = case_sensitive;
       // Matched in any case, a name is set as environments conventionally
       // spell it: `acme_secret` is ACME_SECRET.
       if (!v.case_sensitive) {
@@ -405,16 +490,26 @@ void settings_vars(const std::vector<ClassSummary>& classes, std::vector<model::
           for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         }
       }
-      v.value_kind = field.value_kind;
-      v.has_default = field.has_default;
-      v.default_is_computed = field.default_is_computed;
+      v.value_kind = field->value_kind;
+      v.has_default = field->has_default;
+      v.default_is_computed = field->default_is_computed;
       v.source = std::string(ecosystems::env::kSourcePydantic);
-      v.origin_path = field.path;
-      v.origin_span = field.span;
-      v.origin_symbol = field.class_name + "." + field.name;
+      v.origin_path = field->path;
+      v.origin_span = field->span;
+      v.origin_symbol = field->class_name + "." + field->name;
       v.confidence = "high";
       out.push_back(std::move(v));
     }
+  }
+  refused.move_to(diagnostics);
+  if (resolver.budget_reached()) {
+    diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
+        dir, "settings classes resolved until " + std::to_string(ecosystems::env::kMaxMergeStepsPerApplication) +
+                 " field merges"));
+  }
+  if (records.reached()) {
+    diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
+        dir, "settings fields taken until " + std::to_string(ecosystems::env::kMaxReadsPerApplication) + " variables"));
   }
 }
 

@@ -48,8 +48,12 @@ std::vector<ClassSummary> summarize_classes(const pysyntax::Module& module, cons
 /// one application, in path order). A base name resolves to a class of the
 /// same module first, else to the first class of that name in path order;
 /// an inheritance cycle or a chain deeper than a fixed bound makes no
-/// settings class.
-void settings_vars(const std::vector<ClassSummary>& classes, std::vector<model::EnvVar>& out);
+/// settings class. A field emits one record however many subclasses
+/// inherit it unchanged; names no environment accepts are refused with an
+/// info diagnostic, and the work budgets of work_budget.h bound the rest
+/// (their diagnostics name the application directory `dir`).
+void settings_vars(const std::vector<ClassSummary>& classes, std::string_view dir, std::vector<model::EnvVar>& out,
+                   std::vector<model::Diagnostic>& diagnostics);
 
 /// The value kind an annotation's text gives: "string", "integer",
 /// "float", "boolean", "secret", "url", "list", "json" or "unknown";

@@ -1,6 +1,7 @@
 #include "ecosystems/python/frameworks/app_target.h"
 
 #include "diag/diagnostics.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks {
 
@@ -13,7 +14,7 @@ std::optional<modules::ModuleAnalysis> read_module(const fileset::FileSet& files
                                                    std::vector<model::Diagnostic>& diagnostics) {
   if (!files.contains(path)) return std::nullopt;
   files.allow_script(path);
-  const auto text = files.read_str(path);
+  const auto text = fileset::read_python_source(files, path);
   if (!text) return std::nullopt;
   modules::ModuleAnalysis analysis = modules::analyze_module(*text, app_class);
   for (const auto& error : analysis.syntax_errors) diagnostics.push_back(diag::ts200(path, error.message, error.span));

@@ -1,6 +1,7 @@
 #include "ecosystems/python/frameworks/django.h"
 
 #include "ecosystems/python/frameworks/django_entrypoint.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks::django {
 
@@ -18,7 +19,7 @@ DetectorResult detect(const Context& context) {
     // Only consulted when no installed dependency decided, so a declared
     // project never reads (or, for an inventory, requests) its manage.py.
     const std::string manage = context.dir.empty() ? "manage.py" : context.dir + "/manage.py";
-    const auto text = context.file_set.read_str(manage);
+    const auto text = fileset::read_python_source(context.file_set, manage);
     if (text && text->find(kSettingsVariable) != std::string::npos) {
       result.framework = "django";
       result.evidence.push_back(model::Evidence{"marker-file", manage, std::nullopt, std::string(kManageDetail)});

@@ -8,6 +8,7 @@
 #include "ecosystems/python/frameworks/candidates.h"
 #include "ecosystems/python/modules/module_paths.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks::django {
 
@@ -121,7 +122,7 @@ class Resolver {
     std::optional<std::string> settings;
     std::string root;
     if (manage) {
-      const auto text = files_.read_str(manage->path);
+      const auto text = fileset::read_python_source(files_, manage->path);
       // An inventory's manage.py not uploaded yet decides on a later call.
       if (!text && files_.is_pending(manage->path)) return std::nullopt;
       if (text) settings = settings_default(*text);
@@ -132,7 +133,7 @@ class Resolver {
       // names its settings in a package's wsgi.py or asgi.py.
       for (const std::string& path : server_modules()) {
         files_.allow_script(path);
-        const auto text = files_.read_str(path);
+        const auto text = fileset::read_python_source(files_, path);
         if (!text) continue;
         if ((settings = settings_default(*text))) {
           root = record_dir(dir_of(path));

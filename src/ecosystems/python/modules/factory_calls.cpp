@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ecosystems/python/modules/module_paths.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::modules {
 
@@ -40,7 +41,7 @@ std::vector<std::string> factory_call_apps(const fileset::FileSet& files, std::s
     if (known == factories_of.end()) {
       if (factories_of.size() >= kMaxFactorySources) continue;
       NameSet factories;
-      if (const auto text = files.read_str(source->path)) {
+      if (const auto text = fileset::read_python_source(files, source->path)) {
         const ModuleAnalysis read = analyze_module(*text, app_class);
         factories.insert(read.factories.begin(), read.factories.end());
       }

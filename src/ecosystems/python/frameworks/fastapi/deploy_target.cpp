@@ -4,6 +4,7 @@
 
 #include "diag/diagnostics.h"
 #include "ecosystems/python/manifest.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -55,7 +56,7 @@ std::optional<Resolution> from_deploy_files(const Context& context, bool declare
 /// inside it: Django's, through `get_wsgi_application()` or
 /// `get_asgi_application()` (wrapped in a middleware and mounted).
 std::vector<std::string> mounted_frameworks(const fileset::FileSet& files, const std::string& path) {
-  const auto text = files.read_str(path);
+  const auto text = fileset::read_python_source(files, path);
   if (!text) return {};
   const ModuleAnalysis analysis = analyze_module(*text);
   if (analysis.called.contains("get_wsgi_application") || analysis.called.contains("get_asgi_application")) {

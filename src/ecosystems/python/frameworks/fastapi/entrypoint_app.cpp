@@ -7,6 +7,7 @@
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
 #include "ecosystems/python/modules/factory_calls.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -74,7 +75,7 @@ std::optional<Choice> find_reexport(const fileset::FileSet& files, std::string_v
     if (known == source_apps.end()) {
       files.allow_script(*source);
       NameSet apps;
-      if (const auto text = files.read_str(*source)) {
+      if (const auto text = fileset::read_python_source(files, *source)) {
         const ModuleAnalysis reexported = analyze_module(*text);
         apps.insert(reexported.apps.begin(), reexported.apps.end());
       }

@@ -8,6 +8,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -37,7 +38,7 @@ class Search {
     // candidate is allowed in the search's own order, so the request loop
     // reaches the app a disk search finds, without hints.
     files_.allow_script(path);
-    const auto text = files_.read_str(path);
+    const auto text = fileset::read_python_source(files_, path);
     if (!text) return std::nullopt;
     ModuleAnalysis analysis = analyze_module(*text);
     for (const auto& error : analysis.syntax_errors) {

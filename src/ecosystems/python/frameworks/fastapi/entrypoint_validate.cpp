@@ -5,6 +5,7 @@
 #include "diag/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint.h"
 #include "fileset/paths.h"
+#include "fileset/source_text.h"
 
 namespace tessan::ecosystems::python::frameworks::fastapi {
 
@@ -39,7 +40,7 @@ std::variant<Resolution, std::vector<model::Diagnostic>> validate_entrypoint(con
 
   const auto file = locate(files, dir, module);
   if (!file) return not_found;
-  const auto text = files.read_str(file->path);
+  const auto text = fileset::read_python_source(files, file->path);
   if (!text) return not_found;
 
   const ModuleAnalysis analysis = analyze_module(*text);
@@ -75,7 +76,7 @@ std::variant<Resolution, std::string> validate_declared(const fileset::FileSet& 
   const auto candidates = declared_module_files(files, dir, target);
   const ModuleFile* file = modules::first_listed(files, candidates);
   if (!file) return diag::fill("module `{}` not found", {target.module});
-  const auto text = files.read_str(file->path);
+  const auto text = fileset::read_python_source(files, file->path);
   if (!text) return std::string();  // not uploaded yet: nothing to say
   const ModuleAnalysis analysis = analyze_module(*text);
   const std::string attribute = declared_attribute(target);
