@@ -30,7 +30,11 @@ namespace tessan::fileset {
 
 namespace {
 
-constexpr std::string_view kRootUnavailable = "scan root does not exist or is not a directory";
+// What is wrong with a scan root; each says "scan root", which files it
+// under its own code.
+constexpr std::string_view kRootMissing = "scan root does not exist";
+constexpr std::string_view kRootNotDirectory = "scan root is not a directory";
+constexpr std::string_view kRootUnreadable = "scan root cannot be read: ";
 constexpr std::string_view kGitignore = ".gitignore";
 // Directories this deep are walked as subtrees of their own by the threads:
 // below the root's children, so that one large top-level directory still
@@ -126,17 +130,28 @@ class Walker {
     if (reader_fd_ >= 0) ::close(reader_fd_);
   }
 
+  std::unique_ptr<FileSet> root_failure(std::string message) {
+    issues_.push_back(FileIssue{root_text_, std::move(message)});
+    return FileSet::disk(root_, {}, std::move(issues_), false, false, follow_);
+  }
+
   std::unique_ptr<FileSet> run(unsigned threads) {
     struct stat st;
-    if (::stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      issues_.push_back(FileIssue{root_text_, std::string(kRootUnavailable)});
-      return FileSet::disk(root_, {}, std::move(issues_), false, false, follow_);
+    const bool exists = ::stat(root_.c_str(), &st) == 0;
+    const int stat_error = errno;
+    if (!exists || !S_ISDIR(st.st_mode)) {
+      std::string message(exists ? kRootNotDirectory
+                          : stat_error == ENOENT || stat_error == ENOTDIR ? kRootMissing
+                                                                           : kRootUnreadable);
+      if (!exists && message == kRootUnreadable) message += std::generic_category().message(stat_error);
+      return root_failure(std::move(message));
     }
     const int root_fd = openat_retrying(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_fd >= 0) root_id_ = root_id(root_fd).value_or(RootId{});
+    if (root_fd < 0) return root_failure(std::string(kRootUnreadable) + std::generic_category().message(errno));
+    root_id_ = root_id(root_fd).value_or(RootId{});
     // The file set reads through a descriptor of the root it keeps (the
     // walk closes its own when it leaves the root).
-    reader_fd_ = root_fd >= 0 ? ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    reader_fd_ = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
     // Subtrees go to other threads unless links are followed: loop
     // detection needs the identity of every ancestor. The file budget stops
     // the serial walk at one point of its order, which threads cannot
