@@ -227,14 +227,17 @@ def run_scan(args, stdout, stderr, stdin, environ):
     sarif = annotations.SarifLog() if form == "sarif" else None
 
     def write_result(path, result):
+        # A repository that gave no result has its line on standard error;
+        # only JSON Lines and the report also carry it.
         if form == "json":
             stdout.write(json_text(result, path, many=many, evidence=args.evidence) + "\n")
+        elif result.error is not None:
+            if form == "report":
+                stdout.write(report.render_failure(path, result.error, color=color))
         elif form == "github":
             stdout.write(annotations.github(result.document(), base=path))
         elif form == "sarif":
             sarif.add(result.document(), base=path)
-        elif result.error is not None:
-            stdout.write(report.render_failure(path, result.error, color=color))
         else:
             stdout.write(report.render(result.document(), color=color, width=report.width_of(stdout),
                                        title=title_of(path, args.git), members=args.members))

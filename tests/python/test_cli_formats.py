@@ -178,3 +178,15 @@ def test_completion_scripts_parse_in_their_shell(tmp_path, shell, check):
     script.write_text(completion(shell))
     done = subprocess.run([*check, str(script)], capture_output=True, text=True, check=False)
     assert done.returncode == 0, done.stderr
+
+
+@pytest.mark.parametrize("form", ["github", "sarif"])
+def test_repositories_without_a_result_are_told_on_stderr_only(tmp_path, form):
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    code, out, err = run("--format", form, "--git", "HEAD", tmp_path / "a", tmp_path / "b")
+    assert code == 1 and err.count("tessan: ") == 2
+    if form == "sarif":
+        assert json.loads(out)["runs"][0]["results"] == []
+    else:
+        assert out == ""

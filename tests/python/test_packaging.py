@@ -126,3 +126,12 @@ def test_the_sdist_builds_in_a_clean_environment_without_system_headers(tmp_path
                            str(ROOT / "tests" / "python" / "fixtures" / "fastapi" / "docs_first_steps")],
                           cwd=tmp_path, capture_output=True, text=True, check=True)
     assert "main:app" in done.stdout
+
+
+@pytest.mark.skipif(shutil.which("nm") is None, reason="nm (binutils) is not installed")
+def test_the_module_exports_its_init_function_alone():
+    module = pathlib.Path(tessan._tessan.__file__)
+    done = subprocess.run(["nm", "-D", "--defined-only", str(module)], capture_output=True, text=True, check=True)
+    exported = [line.split()[-1] for line in done.stdout.splitlines() if line.split()[-2] in "TDBRVWu"]
+    assert exported == ["PyInit__tessan"]
+    assert module.name.endswith(".abi3.so")
