@@ -77,7 +77,7 @@ rm -f dist/tessan-*-cp3[0-9]*-cp3[0-9]*-*.whl
 for platform in "${targets[@]}"; do
   arch=${PLATFORMS[$platform]%%-*}
   echo "wheels.sh: building $platform with Zig (${PLATFORMS[$platform]})" >&2
-  rm -f "$raw"/tessan-*-linux_"$arch".whl dist/tessan-*-"$platform".whl
+  rm -f "$raw"/tessan-*-linux_"$arch".whl dist/tessan-*"$platform"*.whl
   # The wheel is tagged for the target's architecture; auditwheel replaces
   # the plain linux tag with the policy's.
   CMAKE_TOOLCHAIN_FILE=$(toolchain "$platform") _PYTHON_HOST_PLATFORM=linux-$arch \
@@ -85,6 +85,6 @@ for platform in "${targets[@]}"; do
     --config-settings=build-dir="build/wheel-$platform" .
   wheel=$(ls "$raw"/tessan-*-linux_"$arch".whl)
   auditwheel repair --plat "$platform" --only-plat -w dist "$wheel" >&2
-  auditwheel show dist/tessan-*-"$platform".whl >&2
+  auditwheel show dist/tessan-*"$platform"*.whl >&2
 done
 ls dist/*.whl

@@ -26,6 +26,9 @@ from elftools.elf.gnuversions import GNUVerNeedSection
 
 MACHINES = {"x86_64": "EM_X86_64", "aarch64": "EM_AARCH64"}
 GLIBC_MAX = {"manylinux2014": (2, 17)}
+# The C library's own part of the C++ ABI: static destructors and
+# thread-local destructors are registered with the C library.
+C_LIBRARY_CXA = {"__cxa_atexit", "__cxa_finalize", "__cxa_thread_atexit_impl"}
 
 
 def problems_of(name, data):
@@ -50,7 +53,8 @@ def problems_of(name, data):
                 exported.add(symbol.name)
         if exported != {"PyInit__tessan"}:
             found.append(f"exports more than PyInit__tessan: {sorted(exported - {'PyInit__tessan'})[:10]}")
-        cxx = sorted(s for s in undefined if s.startswith(("_ZNSt", "_ZNKSt", "_ZSt", "__cxa_", "_ZTVN10__cxxabiv")))
+        cxx = sorted(s for s in undefined - C_LIBRARY_CXA
+                     if s.startswith(("_ZNSt", "_ZNKSt", "_ZSt", "__cxa_", "_ZTVN10__cxxabiv")))
         if cxx:
             found.append(f"needs the C++ runtime: {cxx[:10]}")
         needed = [tag.needed for section in elf.iter_sections() if isinstance(section, DynamicSection)
