@@ -84,7 +84,19 @@ for platform in "${targets[@]}"; do
     "$python" -m pip wheel -q --no-deps --wheel-dir "$raw" \
     --config-settings=build-dir="build/wheel-$platform" .
   wheel=$(ls "$raw"/tessan-*-linux_"$arch".whl)
-  auditwheel repair --plat "$platform" --only-plat -w dist "$wheel" >&2
+  if [[ $arch == "$(uname -m)" ]]; then
+    auditwheel repair --plat "$platform" --only-plat -w dist "$wheel" >&2
+  else
+    # auditwheel repairs for this machine's architecture only; a wheel that
+    # needs nothing outside the policy is repaired by its tag alone.
+    shown=$(auditwheel show "$wheel" 2>&1)
+    echo "$shown" >&2
+    policy=${platform/manylinux2014_/manylinux_2_17_}
+    grep -q "consistent with the.*\"$policy\"" <<<"${shown//$'\n'/ }" &&
+      grep -q "requires no external shared libraries" <<<"$shown" ||
+      { echo "wheels.sh: $wheel does not fit $platform" >&2; exit 1; }
+    "$tools/bin/python" tools/retag_wheel.py "$wheel" "$platform" dist >&2
+  fi
   auditwheel show dist/tessan-*"$platform"*.whl >&2
 done
 ls dist/*.whl

@@ -135,3 +135,29 @@ def test_the_module_exports_its_init_function_alone():
     exported = [line.split()[-1] for line in done.stdout.splitlines() if line.split()[-2] in "TDBRVWu"]
     assert exported == ["PyInit__tessan"]
     assert module.name.endswith(".abi3.so")
+
+
+def test_retagging_a_wheel_rewrites_its_tag_and_the_record_of_its_wheel_file(tmp_path):
+    import base64
+    import zipfile
+    from support.scripts import load_script
+
+    retag = load_script(ROOT / "tools" / "retag_wheel.py", "retag_wheel")
+    info = "tessan-1.0.0.dist-info"
+    source = tmp_path / "tessan-1.0.0-cp311-abi3-linux_aarch64.whl"
+    with zipfile.ZipFile(source, "w") as wheel:
+        wheel.writestr("tessan/_tessan.abi3.so", b"\x7fELF")
+        wheel.writestr(f"{info}/WHEEL", "Wheel-Version: 1.0\nTag: cp311-abi3-linux_aarch64\n")
+        wheel.writestr(f"{info}/RECORD", f"tessan/_tessan.abi3.so,sha256=x,4\n{info}/WHEEL,sha256=old,44\n"
+                                         f"{info}/RECORD,,\n")
+    (tmp_path / "out").mkdir()
+    target = retag.retag(source, "manylinux2014_aarch64", tmp_path / "out")
+    assert target.name == "tessan-1.0.0-cp311-abi3-manylinux2014_aarch64.whl"
+    with zipfile.ZipFile(target) as wheel:
+        tag = wheel.read(f"{info}/WHEEL")
+        record = wheel.read(f"{info}/RECORD").decode().splitlines()
+        assert wheel.read("tessan/_tessan.abi3.so") == b"\x7fELF"
+    assert tag.decode().splitlines()[1] == "Tag: cp311-abi3-manylinux2014_aarch64"
+    digest = base64.urlsafe_b64encode(hashlib.sha256(tag).digest()).rstrip(b"=").decode()
+    assert record[1] == f"{info}/WHEEL,sha256={digest},{len(tag)}"
+    assert record[0] == "tessan/_tessan.abi3.so,sha256=x,4"
