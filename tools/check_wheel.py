@@ -9,7 +9,8 @@ A wheel passes when its module
 - needs no C++ runtime at run time: no undefined std:: or __cxa_ symbol and
   no libstdc++ or libc++ among its needed libraries;
 - needs from CPython only functions of the stable ABI's namespace (Py, _Py);
-- for a manylinux2014 tag, asks for no glibc symbol version above 2.17.
+- for a manylinux2014 tag, asks for no glibc symbol version above 2.17, and
+  for no C library function without a version (one glibc 2.17 lacks).
 
 Needs pyelftools (installed with auditwheel).
 Usage: check_wheel.py WHEEL...
@@ -29,6 +30,19 @@ GLIBC_MAX = {"manylinux2014": (2, 17)}
 # The C library's own part of the C++ ABI: static destructors and
 # thread-local destructors are registered with the C library.
 C_LIBRARY_CXA = {"__cxa_atexit", "__cxa_finalize", "__cxa_thread_atexit_impl"}
+
+
+def undefined_unversioned(elf):
+    """Undefined, non-weak dynamic symbols that name no symbol version."""
+    versym = elf.get_section_by_name(".gnu.version")
+    dynsym = elf.get_section_by_name(".dynsym")
+    names = set()
+    for index, symbol in enumerate(dynsym.iter_symbols()):
+        if not symbol.name or symbol["st_shndx"] != "SHN_UNDEF" or symbol["st_info"]["bind"] != "STB_GLOBAL":
+            continue
+        if versym is None or versym.get_symbol(index)["ndx"] in ("VER_NDX_LOCAL", "VER_NDX_GLOBAL", 0, 1):
+            names.add(symbol.name)
+    return names
 
 
 def problems_of(name, data):
@@ -72,6 +86,13 @@ def problems_of(name, data):
                 if isinstance(section, GNUVerNeedSection):
                     for _, auxes in section.iter_versions():
                         versions |= {aux.name for aux in auxes}
+            # Every glibc function carries a symbol version; one without is
+            # a function the oldest glibc lacks (it came with a later one),
+            # and the import would fail there.
+            unversioned = sorted(undefined_unversioned(elf) - C_LIBRARY_CXA)
+            unversioned = [s for s in unversioned if not s.startswith(("Py", "_Py"))]
+            if unversioned:
+                found.append(f"needs C library functions without a symbol version: {unversioned[:10]}")
             too_new = sorted(v for v in versions if v.startswith("GLIBC_")
                              and tuple(int(x) for x in v[6:].split(".")[:2]) > limit)
             if too_new:
