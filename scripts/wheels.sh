@@ -84,11 +84,12 @@ for platform in "${targets[@]}"; do
     "$python" -m pip wheel -q --no-deps --wheel-dir "$raw" \
     --config-settings=build-dir="build/wheel-$platform" .
   wheel=$(ls "$raw"/tessan-*-linux_"$arch".whl)
-  if [[ $arch == "$(uname -m)" ]]; then
+  if [[ $platform == manylinux*_"$(uname -m)" ]]; then
     auditwheel repair --plat "$platform" --only-plat -w dist "$wheel" >&2
   else
-    # auditwheel repairs for this machine's architecture only; a wheel that
-    # needs nothing outside the policy is repaired by its tag alone.
+    # auditwheel repairs for this machine's architecture and C library
+    # only; a wheel that needs nothing outside the policy is repaired by
+    # its tag alone.
     shown=$(auditwheel show "$wheel" 2>&1)
     echo "$shown" >&2
     policy=${platform/manylinux2014_/manylinux_2_17_}
