@@ -2,8 +2,9 @@
 # Sets everything up, builds tessan with its C++ tests and runs every test:
 # GoogleTest through CTest, pytest against the freshly built module, the
 # Python API fuzzer for 60 seconds (seed 0 and a printed time-derived seed),
-# and the wheels: built for CPython 3.11, 3.12 and 3.13 and each tested in a
-# fresh virtual environment of its interpreter.
+# and this machine's wheel: built with the Zig toolchain and tested in fresh
+# virtual environments of every CPython from 3.11 that pyenv has (the other
+# platforms' wheels are scripts/wheels.sh's, run on demand).
 # Exits non-zero on any failure.
 #
 # With arguments, a focused run: CTest, then pytest with those arguments
@@ -39,7 +40,7 @@ stage "pytest" env PYTHONPATH="$PWD/$build/python" .venv/bin/python -m pytest -q
 if ((full)); then
   stage "API fuzzer" env PYTHONPATH="$PWD/$build/python" .venv/bin/python fuzz/api_fuzz.py \
     --seconds "${TESSAN_FUZZ_SECONDS:-60}"
-  stage "wheels" scripts/wheels.sh
+  stage "wheel" scripts/wheels.sh host
   stage "wheel tests" scripts/test_wheels.sh
 fi
 if ((status)); then

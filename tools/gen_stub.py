@@ -3,9 +3,10 @@
 
 The classes, their attributes (in declaration order) and the attribute types
 come from the module itself: every attribute's docstring is its type
-annotation, derived from the record's field table. The functions' parameter
-names and defaults come from their text signatures; only the parameter
-annotations are written here.
+annotation, derived from the record's field table. Closed vocabularies
+(tools/vocabulary.py) narrow `str` to `Literal[...]`; the docstrings come
+from tools/record_docs.py. The functions' parameter names and defaults come
+from their text signatures; only the parameter annotations are written here.
 
 Usage: PYTHONPATH=build/<dir>/python tools/gen_stub.py [OUTPUT]
 """
@@ -14,7 +15,13 @@ import inspect
 import pathlib
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+TOOLS = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(TOOLS))
+
+import record_docs  # noqa: E402
+import vocabulary  # noqa: E402
+
+ROOT = TOOLS.parent
 STUB = ROOT / "python" / "tessan" / "_tessan.pyi"
 
 PARAMETER_TYPES = {
@@ -45,7 +52,7 @@ HEADER = '''\
 
 from collections.abc import Iterable, Mapping, Sequence
 from os import PathLike
-from typing import Any, SupportsIndex, final
+from typing import Any, Literal, SupportsIndex, final
 '''
 
 
@@ -79,13 +86,24 @@ def attributes(cls):
             if inspect.isgetsetdescriptor(value)]
 
 
+def narrowed(key, annotation):
+    """`annotation` with `str` narrowed to the field's closed vocabulary."""
+    words = vocabulary.VOCABULARY.get(key)
+    if not words:
+        return annotation
+    literal = "Literal[" + ", ".join(repr(word).replace("'", '"') for word in words) + "]"
+    return literal + annotation[len("str"):] if annotation.startswith("str") else annotation
+
+
 def class_stub(cls):
-    lines = ["@final", f"class {cls.__name__}:"]
+    lines = ["@final", f"class {cls.__name__}:", f'    """{record_docs.RECORDS[cls.__name__]}"""', ""]
     for name, annotation in attributes(cls):
-        lines += ["    @property", f"    def {name}(self) -> {annotation}: ..."]
+        key = f"{cls.__name__}.{name}"
+        lines += ["    @property", f"    def {name}(self) -> {narrowed(key, annotation)}:",
+                  f'        """{record_docs.FIELDS[key]}"""']
     if cls.__name__ == "ScanResult":
-        doc = cls.to_json.__doc__.strip()
-        lines += ["    def to_json(self) -> str:", f'        """{doc}"""']
+        doc = cls.to_json.__doc__.split("\n--\n\n", 1)[-1].strip()
+        lines += ["    def to_json(self, *, evidence: bool = True) -> str:", f'        """{doc}"""']
     return "\n".join(lines)
 
 

@@ -2,7 +2,7 @@
 
 from collections.abc import Iterable, Mapping, Sequence
 from os import PathLike
-from typing import Any, SupportsIndex, final
+from typing import Any, Literal, SupportsIndex, final
 
 __all__ = [
     'scan',
@@ -65,350 +65,523 @@ def analyze(
 
 @final
 class FileRequest:
+    """A file the analysis still needs from the caller of analyze()."""
+
     @property
-    def path(self) -> str: ...
+    def path(self) -> str:
+        """Repository-relative path of the file."""
     @property
-    def reason(self) -> str: ...
+    def reason(self) -> Literal["application configuration", "application manifest", "ignore rules", "runtime metadata", "script discovery hint"]:
+        """Why the file is needed."""
     @property
-    def priority(self) -> int: ...
+    def priority(self) -> int:
+        """Urgency; lower is more urgent."""
 
 
 @final
 class ScanResult:
+    """The result of one scan or analysis: applications, deploy files, workspaces and diagnostics."""
+
     @property
-    def schema_version(self) -> int: ...
+    def schema_version(self) -> int:
+        """Version of this document's shape; bumped when a consumer's reading would break."""
     @property
-    def root(self) -> str: ...
+    def root(self) -> str:
+        """The scanned directory as given."""
     @property
-    def upload_root(self) -> str: ...
+    def upload_root(self) -> str:
+        """The directory the inventory is relative to."""
     @property
-    def scan_origin(self) -> str: ...
+    def scan_origin(self) -> str:
+        """The directory analysed, relative to upload_root."""
     @property
-    def status(self) -> str: ...
+    def status(self) -> Literal["complete", "needs_files"]:
+        """Whether the analysis is finished or waits for the files requested."""
     @property
-    def completeness(self) -> str: ...
+    def completeness(self) -> Literal["complete", "partial"]:
+        """Whether every file could be considered."""
     @property
-    def file_requests(self) -> list[FileRequest]: ...
+    def file_requests(self) -> list[FileRequest]:
+        """Files analyze() asks the caller to supply, most urgent first."""
     @property
-    def workspace(self) -> Workspace | None: ...
+    def workspace(self) -> Workspace | None:
+        """The root workspace, if the root is one."""
     @property
-    def workspaces(self) -> list[Workspace]: ...
+    def workspaces(self) -> list[Workspace]:
+        """Every workspace found, the root's first."""
     @property
-    def applications(self) -> list[Application]: ...
+    def applications(self) -> list[Application]:
+        """The applications found, by directory."""
     @property
-    def deploy_files(self) -> list[DeployFile]: ...
+    def deploy_files(self) -> list[DeployFile]:
+        """Deploy files, by path."""
     @property
-    def diagnostics(self) -> list[Diagnostic]: ...
-    def to_json(self) -> str:
-        """Canonical JSON: UTF-8, struct-declaration key order, compact."""
+    def diagnostics(self) -> list[Diagnostic]:
+        """Problems and remarks about the whole repository."""
+    def to_json(self, *, evidence: bool = True) -> str:
+        """Canonical JSON: UTF-8, struct-declaration key order, compact. With evidence=False every evidence list is written empty."""
 
 
 @final
 class Workspace:
+    """A workspace root and its member directories."""
+
     @property
-    def kind(self) -> str: ...
+    def kind(self) -> Literal["bun", "mixed", "node", "npm", "pnpm", "uv", "yarn"]:
+        """The tool that declares the workspace."""
     @property
-    def path(self) -> str: ...
+    def path(self) -> str:
+        """The workspace root relative to the effective root."""
     @property
-    def virtual_root(self) -> bool: ...
+    def virtual_root(self) -> bool:
+        """No application sits in the workspace root itself."""
     @property
-    def members(self) -> list[str]: ...
+    def members(self) -> list[str]:
+        """Member directories."""
 
 
 @final
 class Application:
+    """One deployable application and how it is installed, built and started."""
+
     @property
-    def application_dir(self) -> str: ...
+    def application_dir(self) -> str:
+        """The application's directory relative to the effective root; "." for the root."""
     @property
-    def name(self) -> str | None: ...
+    def name(self) -> str | None:
+        """The name its manifest declares."""
     @property
-    def technologies(self) -> list[Technology]: ...
+    def technologies(self) -> list[Technology]:
+        """Technologies found, by role, kind and name."""
     @property
-    def entrypoint(self) -> Entrypoint | None: ...
+    def entrypoint(self) -> Entrypoint | None:
+        """How the application object is reached."""
     @property
-    def deploy(self) -> DeployPlan: ...
+    def deploy(self) -> DeployPlan:
+        """How it is installed, built, started and served."""
     @property
-    def dependencies(self) -> list[DependencySet]: ...
+    def dependencies(self) -> list[DependencySet]:
+        """Declared dependencies, at most one set per ecosystem."""
     @property
-    def build_scripts(self) -> list[BuildScript]: ...
+    def build_scripts(self) -> list[BuildScript]:
+        """Build commands its manifests declare."""
     @property
-    def env_vars(self) -> list[EnvVar]: ...
+    def env_vars(self) -> list[EnvVar]:
+        """Environment variables it reads."""
     @property
-    def python(self) -> PythonInfo | None: ...
+    def python(self) -> PythonInfo | None:
+        """Python requirements, for an application with a Python project."""
     @property
-    def node(self) -> NodeInfo | None: ...
+    def node(self) -> NodeInfo | None:
+        """Node requirements, for an application with a Node package."""
     @property
-    def runtimes(self) -> list[Runtime]: ...
+    def runtimes(self) -> list[Runtime]:
+        """Runtime pins of stacks other than Python and Node."""
     @property
-    def evidence(self) -> list[Evidence]: ...
+    def evidence(self) -> list[Evidence]:
+        """Why the directory counts as an application."""
     @property
-    def diagnostics(self) -> list[Diagnostic]: ...
+    def diagnostics(self) -> list[Diagnostic]:
+        """Problems that concern this application."""
 
 
 @final
 class Technology:
+    """A language, framework, integration or tool an application uses."""
+
     @property
-    def name(self) -> str: ...
+    def name(self) -> str:
+        """Technology name, lower case."""
     @property
-    def kind(self) -> str: ...
+    def kind(self) -> Literal["build-tool", "framework", "integration", "language", "server-framework", "static-site", "ui-framework"]:
+        """What sort of technology it is."""
     @property
-    def role(self) -> str: ...
+    def role(self) -> Literal["primary", "supporting"]:
+        """Whether it defines the application or supports it."""
     @property
-    def confidence(self) -> str: ...
+    def confidence(self) -> Literal["high", "low", "medium"]:
+        """How certain the detection is."""
     @property
-    def evidence(self) -> list[Evidence]: ...
+    def evidence(self) -> list[Evidence]:
+        """What the detection rests on."""
 
 
 @final
 class BuildScript:
+    """A build command declared by a manifest."""
+
     @property
-    def name(self) -> str: ...
+    def name(self) -> str:
+        """Script name, for example "build"."""
     @property
-    def command(self) -> str: ...
+    def command(self) -> str:
+        """The command text as declared."""
     @property
-    def package_manager(self) -> str | None: ...
+    def package_manager(self) -> Literal["bun", "npm", "pnpm", "yarn"] | None:
+        """Package manager that runs it."""
     @property
-    def package_manager_version(self) -> str | None: ...
+    def package_manager_version(self) -> str | None:
+        """Its declared version."""
     @property
-    def argv(self) -> list[str] | None: ...
+    def argv(self) -> list[str] | None:
+        """The command split into words; absent when it needs a shell."""
     @property
-    def source(self) -> SourceRef: ...
+    def source(self) -> SourceRef:
+        """The manifest that declares it."""
 
 
 @final
 class Entrypoint:
+    """The application object a server imports."""
+
     @property
-    def kind(self) -> str: ...
+    def kind(self) -> Literal["asgi", "wsgi"]:
+        """The server interface."""
     @property
-    def module(self) -> str: ...
+    def module(self) -> str:
+        """Dotted module name to import."""
     @property
-    def attribute(self) -> str: ...
+    def attribute(self) -> str:
+        """Name bound in that module."""
     @property
-    def is_factory(self) -> bool: ...
+    def is_factory(self) -> bool:
+        """The attribute must be called to obtain the application."""
     @property
-    def import_root(self) -> str: ...
+    def import_root(self) -> str:
+        """Directory from which the module is importable; "." for the root."""
     @property
-    def source(self) -> str: ...
+    def source(self) -> Literal["flask-app", "hint", "inferred", "tool-fastapi"]:
+        """How the entrypoint was found."""
     @property
-    def as_string(self) -> str: ...
+    def as_string(self) -> str:
+        """Module and attribute joined by a colon."""
 
 
 @final
 class EnvVar:
+    """An environment variable the application reads."""
+
     @property
-    def names(self) -> list[str]: ...
+    def names(self) -> list[str]:
+        """Accepted variable names."""
     @property
-    def required(self) -> bool: ...
+    def required(self) -> bool:
+        """The application cannot start without it."""
     @property
-    def case_sensitive(self) -> bool: ...
+    def case_sensitive(self) -> bool:
+        """Names are matched case-sensitively."""
     @property
-    def value_kind(self) -> str: ...
+    def value_kind(self) -> Literal["boolean", "float", "integer", "json", "list", "secret", "string", "unknown", "url"]:
+        """Kind of value expected."""
     @property
-    def has_default(self) -> bool: ...
+    def has_default(self) -> bool:
+        """A default value exists."""
     @property
-    def default_is_computed(self) -> bool: ...
+    def default_is_computed(self) -> bool:
+        """The default is computed rather than literal."""
     @property
-    def source(self) -> str: ...
+    def source(self) -> str:
+        """How it was found; "+env-example" when an example file also lists it."""
     @property
-    def origin_path(self) -> str: ...
+    def origin_path(self) -> str:
+        """File where it is read."""
     @property
-    def origin_span(self) -> Span | None: ...
+    def origin_span(self) -> Span | None:
+        """Where in that file."""
     @property
-    def origin_symbol(self) -> str: ...
+    def origin_symbol(self) -> str:
+        """The symbol that reads it."""
     @property
-    def confidence(self) -> str: ...
+    def confidence(self) -> Literal["high", "low", "medium"]:
+        """How certain the finding is."""
     @property
-    def exposure(self) -> str: ...
+    def exposure(self) -> Literal["client", "server"]:
+        """"client" when the value is built into code sent to browsers."""
     @property
-    def secret(self) -> bool: ...
+    def secret(self) -> bool:
+        """The name holds a credential."""
 
 
 @final
 class DependencySet:
+    """The declared dependencies of one application in one ecosystem."""
+
     @property
-    def ecosystem(self) -> str: ...
+    def ecosystem(self) -> Literal["node", "python"]:
+        """The ecosystem of these dependencies."""
     @property
-    def package_manager(self) -> str | None: ...
+    def package_manager(self) -> Literal["bun", "npm", "pdm", "pip", "pipenv", "pnpm", "poetry", "uv", "yarn"] | None:
+        """The package manager inferred."""
     @property
-    def package_manager_version(self) -> str | None: ...
+    def package_manager_version(self) -> str | None:
+        """Its version when declared."""
     @property
-    def manifests(self) -> list[ManifestRef]: ...
+    def manifests(self) -> list[ManifestRef]:
+        """The manifests read."""
     @property
-    def declared(self) -> list[DeclaredDep]: ...
+    def declared(self) -> list[DeclaredDep]:
+        """The dependencies."""
 
 
 @final
 class DeclaredDep:
+    """One declared dependency."""
+
     @property
-    def name(self) -> str: ...
+    def name(self) -> str:
+        """Normalised package name."""
     @property
-    def raw(self) -> str: ...
+    def raw(self) -> str:
+        """The declaration as written."""
     @property
-    def specifier(self) -> str: ...
+    def specifier(self) -> str:
+        """Version constraint; empty when none."""
     @property
-    def extras(self) -> list[str]: ...
+    def extras(self) -> list[str]:
+        """Requested extras."""
     @property
-    def markers(self) -> str | None: ...
+    def markers(self) -> str | None:
+        """Environment markers."""
     @property
-    def group(self) -> str: ...
+    def group(self) -> str:
+        """Where it was declared, for example "project", "dev" or "devDependencies"."""
     @property
-    def source(self) -> SourceRef: ...
+    def source(self) -> SourceRef:
+        """The manifest that declares it."""
 
 
 @final
 class ManifestRef:
+    """A manifest that was read."""
+
     @property
-    def path(self) -> str: ...
+    def path(self) -> str:
+        """Repository-relative path of the manifest."""
     @property
-    def kind(self) -> str: ...
+    def kind(self) -> Literal["inline-script", "package-json", "pipfile", "pyproject", "requirements", "setup-cfg", "setup-py"]:
+        """What sort of manifest it is."""
 
 
 @final
 class SourceRef:
+    """A place in a file."""
+
     @property
-    def path(self) -> str: ...
+    def path(self) -> str:
+        """Repository-relative path."""
     @property
-    def span(self) -> Span | None: ...
+    def span(self) -> Span | None:
+        """Range inside the file; absent when the whole file is meant."""
 
 
 @final
 class PythonInfo:
+    """Python runtime requirements of an application."""
+
     @property
-    def requires_python(self) -> str | None: ...
+    def requires_python(self) -> str | None:
+        """The project's requires-python constraint."""
     @property
-    def version_pins(self) -> list[VersionPin]: ...
+    def version_pins(self) -> list[VersionPin]:
+        """Python version pins that apply."""
 
 
 @final
 class NodeInfo:
+    """Node runtime requirements of an application."""
+
     @property
-    def requires_node(self) -> str | None: ...
+    def requires_node(self) -> str | None:
+        """The package's engines.node constraint."""
     @property
-    def version_pins(self) -> list[VersionPin]: ...
+    def version_pins(self) -> list[VersionPin]:
+        """Node version pins that apply."""
 
 
 @final
 class VersionPin:
+    """One runtime version pin from a pin file."""
+
     @property
-    def source(self) -> str: ...
+    def source(self) -> str:
+        """Path of the pin file relative to the effective root."""
     @property
-    def value(self) -> str: ...
+    def value(self) -> str:
+        """The pinned version text."""
 
 
 @final
 class Runtime:
+    """A runtime version pin of a stack other than Python and Node."""
+
     @property
-    def name(self) -> str: ...
+    def name(self) -> str:
+        """The runtime, for example "go"."""
     @property
-    def source(self) -> str: ...
+    def source(self) -> str:
+        """The file that pins it."""
     @property
-    def value(self) -> str: ...
+    def value(self) -> str:
+        """The pinned version text."""
 
 
 @final
 class DeployPlan:
+    """How one application is installed, built, started and served."""
+
     @property
-    def install(self) -> Command | None: ...
+    def install(self) -> Command | None:
+        """The install step."""
     @property
-    def build(self) -> Command | None: ...
+    def build(self) -> Command | None:
+        """The build step."""
     @property
-    def start(self) -> Command | None: ...
+    def start(self) -> Command | None:
+        """The production start command."""
     @property
-    def dev(self) -> Command | None: ...
+    def dev(self) -> Command | None:
+        """The development server command."""
     @property
-    def release(self) -> Command | None: ...
+    def release(self) -> Command | None:
+        """The one-off step before a new version serves, such as a migration."""
     @property
-    def output_dir(self) -> str | None: ...
+    def output_dir(self) -> str | None:
+        """Directory the build leaves for a host to serve or run."""
     @property
-    def serves(self) -> str | None: ...
+    def serves(self) -> Literal["server", "static"] | None:
+        """Whether a server runs or static files are served."""
     @property
-    def port(self) -> int | None: ...
+    def port(self) -> int | None:
+        """The port it listens on."""
     @property
-    def port_source(self) -> str | None: ...
+    def port_source(self) -> Literal["compose", "dockerfile", "framework-default", "inferred", "package-manager", "package-script", "platform-config", "procfile"] | None:
+        """Where the port came from."""
 
 
 @final
 class Command:
+    """A command a person would type to install, build, start or prepare an application."""
+
     @property
-    def command(self) -> str: ...
+    def command(self) -> str:
+        """The text for a POSIX shell."""
     @property
-    def argv(self) -> list[str] | None: ...
+    def argv(self) -> list[str] | None:
+        """The words; absent when the text needs a shell."""
     @property
-    def cwd(self) -> str: ...
+    def cwd(self) -> str:
+        """Directory it runs in, relative to the effective root."""
     @property
-    def source(self) -> str: ...
+    def source(self) -> Literal["compose", "dockerfile", "framework-default", "inferred", "package-manager", "package-script", "platform-config", "procfile"]:
+        """Where the command came from."""
     @property
-    def source_path(self) -> str | None: ...
+    def source_path(self) -> str | None:
+        """The file that declares it."""
 
 
 @final
 class DeployFile:
+    """A Dockerfile, Procfile, compose file or platform configuration."""
+
     @property
-    def path(self) -> str: ...
+    def path(self) -> str:
+        """Repository-relative path."""
     @property
-    def kind(self) -> str: ...
+    def kind(self) -> Literal["app-engine", "compose", "dockerfile", "fly", "gunicorn", "heroku", "netlify", "procfile", "railway", "render", "uwsgi", "vercel"]:
+        """What sort of deploy file it is."""
     @property
-    def role(self) -> str: ...
+    def role(self) -> Literal["deploy", "development"]:
+        """"development" for development and test files."""
     @property
-    def application_dir(self) -> str | None: ...
+    def application_dir(self) -> str | None:
+        """The application it deploys."""
     @property
-    def processes(self) -> list[DeployProcess]: ...
+    def processes(self) -> list[DeployProcess]:
+        """The processes it runs."""
     @property
-    def ports(self) -> list[int]: ...
+    def ports(self) -> list[int]:
+        """Container-side ports, sorted."""
     @property
-    def env_names(self) -> list[str]: ...
+    def env_names(self) -> list[str]:
+        """Names of the variables it sets or expects, sorted; never a value."""
 
 
 @final
 class DeployProcess:
+    """One process a deploy file runs."""
+
     @property
-    def name(self) -> str: ...
+    def name(self) -> str:
+        """Process name: "web", "worker", a compose service or a build stage."""
     @property
-    def command(self) -> str: ...
+    def command(self) -> str:
+        """The command text."""
     @property
-    def argv(self) -> list[str] | None: ...
+    def argv(self) -> list[str] | None:
+        """The words; absent when the text needs a shell."""
     @property
-    def cwd(self) -> str | None: ...
+    def cwd(self) -> str | None:
+        """Directory it runs in."""
     @property
-    def application_dir(self) -> str | None: ...
+    def application_dir(self) -> str | None:
+        """The application this process runs."""
 
 
 @final
 class Diagnostic:
+    """One problem or remark, with a stable code (see `tessan explain`)."""
+
     @property
-    def code(self) -> str: ...
+    def code(self) -> str:
+        """"TS" and three digits."""
     @property
-    def severity(self) -> str: ...
+    def severity(self) -> Literal["error", "info", "warning"]:
+        """How serious it is."""
     @property
-    def message(self) -> str: ...
+    def message(self) -> str:
+        """The finished message."""
     @property
-    def path(self) -> str | None: ...
+    def path(self) -> str | None:
+        """The file or directory concerned."""
     @property
-    def span(self) -> Span | None: ...
+    def span(self) -> Span | None:
+        """Where in that file."""
 
 
 @final
 class Evidence:
+    """One fact a finding rests on."""
+
     @property
-    def kind(self) -> str: ...
+    def kind(self) -> Literal["app-instance", "build-script", "config-entrypoint", "dependency-declared", "factory-function", "filename-convention", "marker-file", "runner-up-candidate"]:
+        """What sort of fact it is."""
     @property
-    def path(self) -> str: ...
+    def path(self) -> str:
+        """Repository-relative path of the file that shows it."""
     @property
-    def span(self) -> Span | None: ...
+    def span(self) -> Span | None:
+        """Where in that file."""
     @property
-    def detail(self) -> str: ...
+    def detail(self) -> str:
+        """The fact, in words."""
 
 
 @final
 class Span:
+    """A range of source text; lines and columns count from 1, columns in characters."""
+
     @property
-    def start_line(self) -> int: ...
+    def start_line(self) -> int:
+        """Line of the first character."""
     @property
-    def start_col(self) -> int: ...
+    def start_col(self) -> int:
+        """Column of the first character."""
     @property
-    def end_line(self) -> int: ...
+    def end_line(self) -> int:
+        """Line of the end position."""
     @property
-    def end_col(self) -> int: ...
+    def end_col(self) -> int:
+        """Column just after the last character."""
 
 
 class InternalError(BaseException):

@@ -7,6 +7,7 @@ library refuses.
 
 import argparse
 import codecs
+import json
 import os
 import sys
 import textwrap
@@ -41,6 +42,9 @@ def positive_seconds(text):
     if not value > 0 or value == float("inf"):
         raise argparse.ArgumentTypeError(f"must be a positive number of seconds: {text}")
     return value
+
+
+FORMATS = ("auto", "report", "json", "github", "sarif")
 
 
 def non_negative(text):
@@ -88,12 +92,18 @@ def build_parser():
     output = scan.add_argument_group("output")
     output.add_argument("--json", action="store_const", const="json", dest="format", default="auto",
                         help="print the JSON document (JSON Lines for several repositories)")
-    output.add_argument("--format", choices=("auto", "report", "json"), default="auto",
-                        help="auto (default): the report on a terminal, JSON otherwise")
+    output.add_argument("--format", choices=FORMATS, default="auto",
+                        help="auto (default): the report on a terminal, JSON otherwise; github: workflow "
+                        "annotations for diagnostics with a path; sarif: one SARIF 2.1.0 log")
     output.add_argument("--plan", action="store_true",
                         help="print only each application's deploy plan (install, build, start, output, port)")
     output.add_argument("--color", choices=("auto", "always", "never"), default="auto",
-                        help="colour the report: auto (default) on a terminal unless NO_COLOR is set")
+                        help="colour the report: auto (default) on a terminal, or wherever FORCE_COLOR or "
+                        "CLICOLOR_FORCE is set; never with NO_COLOR or TERM=dumb")
+    output.add_argument("--no-evidence", action="store_false", dest="evidence",
+                        help="leave the evidence lists of the JSON empty (most of its bytes)")
+    output.add_argument("--members", "-v", action="store_true",
+                        help="list every workspace member in the report (default: a count and the first few)")
 
     options = scan.add_argument_group("analysis options (the keyword arguments of tessan.scan)")
     options.add_argument("--max-files", type=non_negative, metavar="N",
@@ -134,6 +144,14 @@ def build_parser():
         "without CODE, list every code.",
     )
     explain.add_argument("code", nargs="?", metavar="CODE", help="a code such as TS307")
+
+    completion = commands.add_parser(
+        "completion",
+        help="print a shell completion script",
+        description="Print the completion script of a shell, for example:  "
+        "tessan completion bash > ~/.local/share/bash-completion/completions/tessan",
+    )
+    completion.add_argument("shell", choices=("bash", "zsh", "fish"))
     return parser
 
 
@@ -188,11 +206,17 @@ def default_jobs():
 
 
 def use_color(choice, stream, environ):
+    """Whether the report is coloured. An explicit --color wins; then a
+    request to force colour (FORCE_COLOR, CLICOLOR_FORCE other than "0"),
+    then the requests for none (NO_COLOR, https://no-color.org, and
+    TERM=dumb); otherwise colour goes to a terminal only."""
     if choice != "auto":
         return choice == "always"
-    # https://no-color.org: a non-empty NO_COLOR turns colour off; an explicit
-    # --color always still wins, as a command-line flag does over the environment.
-    return bool(stream.isatty()) and not environ.get("NO_COLOR")
+    if environ.get("FORCE_COLOR") or environ.get("CLICOLOR_FORCE", "0") not in ("", "0"):
+        return True
+    if environ.get("NO_COLOR") or environ.get("TERM") == "dumb":
+        return False
+    return bool(stream.isatty())
 
 
 def title_of(path, git_rev):
@@ -217,15 +241,61 @@ def write_text(stream, text, *, as_json):
         stream.write(text.encode(encoding, "replace").decode(encoding))
 
 
+def without_evidence(value):
+    """The document with every evidence list emptied, as
+    ScanResult.to_json(evidence=False) writes it."""
+    if isinstance(value, dict):
+        return {key: [] if key == "evidence" else without_evidence(item) for key, item in value.items()}
+    if isinstance(value, list):
+        return [without_evidence(item) for item in value]
+    return value
+
+
+def json_text(result, path, *, many, evidence):
+    if evidence or result.error is not None:
+        return result.json_line(path) if many else result.to_json()
+    text = json.dumps(without_evidence(result.document()), ensure_ascii=False, separators=(",", ":"))
+    return '{"path":' + json.dumps(path, ensure_ascii=False) + ',"result":' + text + "}" if many else text
+
+
+def output_format(args, stdout):
+    if args.format == "auto":
+        return "json" if not stdout.isatty() else "report"
+    return args.format
+
+
 def run_scan(args, stdout, stderr, stdin, environ):
-    from . import batch, gitsource, report
+    from . import annotations, batch, gitsource, report
 
     paths = read_paths(args, stdin)
     many = len(paths) > 1 or args.from_file is not None
     options = scan_options(args)
     source = batch.Source.for_options(options, git_rev=args.git, git_dir_outside=args.git_dir_outside)
-    as_json = args.format == "json" or (args.format == "auto" and not stdout.isatty())
+    form = output_format(args, stdout)
     color = use_color(args.color, stdout, environ)
+    sarif = annotations.SarifLog() if form == "sarif" else None
+
+    def write_result(path, result):
+        # A repository that gave no result has its line on standard error;
+        # only JSON Lines and the report also carry it.
+        if form == "json" and not args.plan:
+            write_text(stdout, json_text(result, path, many=many, evidence=args.evidence) + "\n", as_json=True)
+        elif result.error is not None:
+            if form == "report" or args.plan:
+                write_text(stdout, report.render_failure(printable_path(path), result.error, color=color),
+                           as_json=False)
+        elif args.plan:
+            write_text(stdout, report.render_plans(result.document(), color=color, title=title_of(path, args.git)),
+                       as_json=False)
+        elif form == "github":
+            write_text(stdout, annotations.github(result.document(), base=path), as_json=False)
+        elif form == "sarif":
+            sarif.add(result.document(), base=path)
+        else:
+            write_text(stdout, report.render(result.document(), color=color, width=report.width_of(stdout),
+                                             title=title_of(path, args.git), members=args.members),
+                       as_json=False)
+
     if not many:
         # A repository that cannot be analysed fails as an unreadable scan
         # root does, with or without --git; an unknown revision is a usage error.
@@ -242,14 +312,9 @@ def run_scan(args, stdout, stderr, stdin, environ):
         if result.error is not None:
             stderr.write(f"tessan: error: {printable_path(paths[0])}: {result.error}\n")
             return EXIT_ERRORS
-        if args.plan:
-            write_text(stdout, report.render_plans(result.document(), color=color, title=title_of(paths[0], args.git)),
-                       as_json=False)
-        elif as_json:
-            write_text(stdout, result.to_json() + "\n", as_json=True)
-        else:
-            write_text(stdout, report.render(result.document(), color=color, width=report.width_of(stdout),
-                                             title=title_of(paths[0], args.git)), as_json=False)
+        write_result(paths[0], result)
+        if sarif is not None:
+            write_text(stdout, sarif.text(), as_json=True)
         return EXIT_ERRORS if result.has_errors() else EXIT_CLEAN
 
     jobs = args.jobs or default_jobs()
@@ -257,25 +322,23 @@ def run_scan(args, stdout, stderr, stdin, environ):
     status = EXIT_CLEAN
     first = True
     for path, result in batch.run_many(source, paths, jobs=jobs, progress=progress, timeout=args.timeout):
+        if progress is not None:
+            # The progress line goes before anything is printed, so that no
+            # trace of it stays in the scrollback; the next update redraws it.
+            progress.finish()
         if result.has_errors():
             status = EXIT_ERRORS
-        if as_json and not args.plan:
-            write_text(stdout, result.json_line(path) + "\n", as_json=True)
-        else:
-            if not first:
-                stdout.write("\n")
-            if result.error is not None:
-                text = report.render_failure(printable_path(path), result.error, color=color)
-            elif args.plan:
-                text = report.render_plans(result.document(), color=color, title=title_of(path, args.git))
-            else:
-                text = report.render(result.document(), color=color, width=report.width_of(stdout),
-                                     title=title_of(path, args.git))
-            write_text(stdout, text, as_json=False)
+        if form == "report" and not first:
+            stdout.write("\n")
+        write_result(path, result)
         if result.error is not None:
             write_text(stderr, f"tessan: {printable_path(path)}: {result.error}\n", as_json=False)
         first = False
         stdout.flush()
+    if progress is not None:
+        progress.finish()
+    if sarif is not None:
+        stdout.write(sarif.text())
     return status
 
 
@@ -292,6 +355,13 @@ def run_explain(args, stdout):
     return EXIT_CLEAN
 
 
+def run_completion(args, stdout):
+    from . import completion
+
+    stdout.write(completion.script(args.shell, build_parser()))
+    return EXIT_CLEAN
+
+
 def main(argv=None, *, stdout=None, stderr=None, stdin=None, environ=None):
     stdout = sys.stdout if stdout is None else stdout
     stderr = sys.stderr if stderr is None else stderr
@@ -302,6 +372,8 @@ def main(argv=None, *, stdout=None, stderr=None, stdin=None, environ=None):
     try:
         if args.command == "explain":
             return run_explain(args, stdout)
+        if args.command == "completion":
+            return run_completion(args, stdout)
         return run_scan(args, stdout, stderr, stdin, environ)
     except UsageError as error:
         stderr.write(f"tessan: error: {one_line(error)}\n")

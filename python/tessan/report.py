@@ -61,7 +61,7 @@ class Writer:
         if len(lead) > LABEL_WIDTH:
             lead += " "
         wrapped = textwrap.wrap(value, width=max(20, self.width - LABEL_WIDTH), break_on_hyphens=False,
-                                break_long_words=True) or [""]
+                                break_long_words=False) or [""]
         self.lines.append(self.style(lead, "dim") + wrapped[0])
         for rest in wrapped[1:]:
             self.lines.append(" " * LABEL_WIDTH + rest)
@@ -71,7 +71,8 @@ class Writer:
         sequences take no columns)."""
         hanging = indent if hanging is None else hanging
         for line in textwrap.wrap(text, width=self.width, initial_indent=" " * indent,
-                                  subsequent_indent=" " * hanging, break_on_hyphens=False) or [""]:
+                                  subsequent_indent=" " * hanging, break_on_hyphens=False,
+                                  break_long_words=False) or [""]:
             lead = len(line) - len(line.lstrip(" "))
             self.lines.append(line[:lead] + self.style(line[lead:], *styles))
 
@@ -136,15 +137,38 @@ def runtime(app):
     return clean("; ".join(parts))
 
 
-def env_vars(app):
-    items = []
+def env_var_rows(app):
+    """One row per variable: names, requirement, exposure and secrecy when
+    known, and where it is read; required ones first, each group in the
+    document's order."""
+    rows = []
     for var in app.get("env_vars", []):
-        names = " | ".join(var.get("names", []))
-        flags = ["required" if var.get("required") else "optional"]
-        if var.get("has_default"):
-            flags.append("has default")
-        items.append(f"{names} ({', '.join(flags)}; {var.get('origin_path', '')})")
-    return clean(", ".join(items))
+        requirement = "required" if var.get("required") else "default" if var.get("has_default") else "optional"
+        marks = [word for word, shown in (("client", var.get("exposure") == "client"),
+                                          ("secret", var.get("secret"))) if shown]
+        span = var.get("origin_span")
+        where = var.get("origin_path", "") + (f":{span['start_line']}" if span else "")
+        rows.append((clean(" | ".join(var.get("names", []))), requirement, ", ".join(marks), clean(where)))
+    return sorted(rows, key=lambda row: row[1] != "required")
+
+
+def render_env_vars(w, app):
+    rows = env_var_rows(app)
+    required = sum(row[1] == "required" for row in rows)
+    w.field("env vars", f"{len(rows)} ({required} required)")
+    widths = [max(len(row[i]) for row in rows) for i in range(3)]
+    for row in rows:
+        cells = [row[i].ljust(widths[i]) for i in range(3) if widths[i]] + [row[3]]
+        # Names and paths are never wrapped: a long line runs on rather
+        # than breaking a path a reader would copy.
+        w.line(" " * 4 + "  ".join(cells).rstrip())
+
+
+def is_low_confidence(app):
+    """Whether every primary technology of the application was found with
+    low confidence."""
+    primary = [t for t in app.get("technologies", []) if t["role"] == "primary"]
+    return bool(primary) and all(t["confidence"] == "low" for t in primary)
 
 
 PLAN_COMMANDS = ("install", "build", "start", "dev", "release")
@@ -201,7 +225,8 @@ def render_plans(doc, *, color=False, title=None):
 def render_application(w, app):
     title = app["application_dir"]
     name = app.get("name")
-    w.line(w.style(clean(title), "bold", "cyan") + (f"  {clean(name)}" if name else ""))
+    title_style = ("dim",) if is_low_confidence(app) else ("bold", "cyan")
+    w.line(w.style(clean(title), *title_style) + (f"  {clean(name)}" if name else ""))
     render_plan(w, app)
     for role, text in technologies(app):
         w.field(role, text)
@@ -214,7 +239,7 @@ def render_application(w, app):
     for script in app.get("build_scripts", []):
         w.field("script " + clean(script["name"]), clean(script["command"]))
     if app.get("env_vars"):
-        w.field("env vars", env_vars(app))
+        render_env_vars(w, app)
     errors = sum(d["severity"] == "error" for d in app.get("diagnostics", []))
     if errors:
         w.field("problems", w.style(f"{errors} error{'s' if errors != 1 else ''} (see below)", "red"))
@@ -242,8 +267,28 @@ def summary(doc):
     return ", ".join(words)
 
 
-def render(doc, *, color=False, width=80, title=None):
-    """The report of one JSON document (a dict) as text ending in a newline."""
+# Members shown when the list is collapsed.
+MEMBERS_SHOWN = 5
+
+
+def workspace_text(workspace, all_members):
+    kind = clean(workspace["kind"]) + (", virtual root" if workspace.get("virtual_root") else "")
+    members = [clean(m) for m in workspace.get("members", [])]
+    count = f"{len(members)} member{'s' if len(members) != 1 else ''}"
+    if not members:
+        return f"{kind}; no members"
+    if all_members or len(members) <= MEMBERS_SHOWN:
+        return f"{kind}; {count}: {', '.join(members)}"
+    shown = ", ".join(members[:MEMBERS_SHOWN])
+    return f"{kind}; {count}: {shown} and {len(members) - MEMBERS_SHOWN} more (--members lists all)"
+
+
+def render(doc, *, color=False, width=80, title=None, members=False):
+    """The report of one JSON document (a dict) as text ending in a newline.
+
+    Applications come first, those found with low confidence last under
+    "also found"; the workspace follows, its members collapsed to a count
+    and the first few unless `members` is set."""
     w = Writer(color, width)
     head = clean(title if title is not None else doc.get("root", "."))
     origin = doc.get("scan_origin", ".")
@@ -252,16 +297,25 @@ def render(doc, *, color=False, width=80, title=None):
     if doc.get("completeness") == "partial":
         head += "  " + w.style("[partial]", "yellow")
     w.line(w.style(head, "bold"))
-    workspace = doc.get("workspace")
-    if workspace:
-        kind = clean(workspace["kind"]) + (", virtual root" if workspace.get("virtual_root") else "")
-        w.field("workspace", f"{kind}; members {clean(', '.join(workspace.get('members', [])))}", indent=0)
-    for app in doc.get("applications", []):
+    applications = doc.get("applications", [])
+    confident = [app for app in applications if not is_low_confidence(app)]
+    doubtful = [app for app in applications if is_low_confidence(app)]
+    for app in confident:
         w.line()
         render_application(w, app)
-    if not doc.get("applications"):
+    if doubtful:
+        w.line()
+        w.line(w.style("also found (low confidence)", "bold", "dim"))
+        for app in doubtful:
+            w.line()
+            render_application(w, app)
+    if not applications:
         w.line()
         w.line("no applications found")
+    workspace = doc.get("workspace")
+    if workspace:
+        w.line()
+        w.field("workspace", workspace_text(workspace, members), indent=0)
     if doc.get("diagnostics"):
         w.line()
         render_diagnostics(w, doc["diagnostics"])

@@ -8,6 +8,15 @@ namespace tessan::binding {
 
 namespace {
 
+// The copy of a bytes object's data.
+bool bytes_of(PyObject* bytes, std::string& out) {
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(bytes, &data, &size) < 0) return false;
+  out.assign(data, static_cast<size_t>(size));
+  return true;
+}
+
 // "'a'", "'a' and 'b'", "'a', 'b', and 'c'", as CPython lists missing
 // arguments.
 std::string quoted_list(const std::vector<const char*>& names) {
@@ -34,8 +43,16 @@ bool raise_too_many_positional(const Signature& sig, Py_ssize_t nargs) {
 }
 
 bool is_numpy_bool(PyObject* object) {
-  const char* name = Py_TYPE(object)->tp_name;
-  return std::strcmp(name, "numpy.bool_") == 0 || std::strcmp(name, "numpy.bool") == 0;
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(object));
+  Ref module = Ref::steal(PyObject_GetAttrString(type, "__module__"));
+  Ref name = Ref::steal(PyType_GetName(Py_TYPE(object)));
+  if (!module || !name) {
+    PyErr_Clear();
+    return false;
+  }
+  return PyUnicode_Check(module.get()) && PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
+         (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
+          PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0);
 }
 
 bool to_u64(PyObject* object, uint64_t& out) {
@@ -62,18 +79,18 @@ bool convert_text_sequence(ModuleState* state, PyObject* object, std::vector<std
   bool sequence = false;
   if (!PyUnicode_Check(object) && !is_sequence(state, object, sequence)) return false;
   if (PyUnicode_Check(object) || !sequence) {
-    PyErr_Format(PyExc_TypeError, "expected a sequence of str, not %.200s", Py_TYPE(object)->tp_name);
+    PyErr_Format(PyExc_TypeError, "expected a sequence of str, not %U", type_name(object).get());
     return false;
   }
-  Ref items = Ref::steal(PySequence_Fast(object, "expected a sequence of str"));
+  Ref items = Ref::steal(PySequence_List(object));
   if (!items) return false;
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
+  const Py_ssize_t n = PyList_Size(items.get());
   out.clear();
   out.reserve(static_cast<size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_Fast_GET_ITEM(items.get(), i);
+    PyObject* item = PyList_GetItem(items.get(), i);
     if (!PyUnicode_Check(item)) {
-      PyErr_Format(PyExc_TypeError, "sequence items must be str, not %.200s", Py_TYPE(item)->tp_name);
+      PyErr_Format(PyExc_TypeError, "sequence items must be str, not %U", type_name(item).get());
       return false;
     }
     std::string text;
@@ -89,13 +106,22 @@ PyObject* text_object(const std::string& utf8) {
 
 }  // namespace
 
+Ref type_name(PyObject* object) {
+  Ref name = Ref::steal(PyType_GetName(Py_TYPE(object)));
+  if (!name) {
+    PyErr_Clear();
+    name = Ref::steal(PyUnicode_FromString("object"));
+  }
+  return name;
+}
+
 bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
   std::fill(out, out + sig.count, nullptr);
   const size_t given = std::min(static_cast<size_t>(nargs), sig.max_positional);
   for (size_t i = 0; i < given; ++i) out[i] = args[i];
-  const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  const Py_ssize_t nkw = kwnames ? PyTuple_Size(kwnames) : 0;
   for (Py_ssize_t k = 0; k < nkw; ++k) {
-    PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+    PyObject* key = PyTuple_GetItem(kwnames, k);
     size_t j = 0;
     while (j < sig.count && PyUnicode_CompareWithASCIIString(key, sig.names[j]) != 0) ++j;
     if (j == sig.count) {
@@ -148,14 +174,14 @@ bool convert_path(PyObject* object, std::string& out) {
     Ref method = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__fspath__"));
     if (!method) {
       PyErr_Clear();
-      PyErr_Format(PyExc_TypeError, "expected str or os.PathLike object, not %.200s", Py_TYPE(object)->tp_name);
+      PyErr_Format(PyExc_TypeError, "expected str or os.PathLike object, not %U", type_name(object).get());
       return false;
     }
     text = Ref::steal(PyOS_FSPath(object));
     if (!text) return false;
     if (!PyUnicode_Check(text.get())) {
-      PyErr_Format(PyExc_TypeError, "expected %.200s.__fspath__() to return str, not %.200s",
-                   Py_TYPE(object)->tp_name, Py_TYPE(text.get())->tp_name);
+      PyErr_Format(PyExc_TypeError, "expected %.200s.__fspath__() to return str, not %U",
+                   type_name(object).get(), type_name(text.get()).get());
       return false;
     }
   }
@@ -164,7 +190,7 @@ bool convert_path(PyObject* object, std::string& out) {
   PyObject* bytes = nullptr;
   if (!PyUnicode_FSConverter(text.get(), &bytes)) return false;
   Ref owned = Ref::steal(bytes);
-  out.assign(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
+  return bytes_of(bytes, out);
   return true;
 }
 
@@ -174,7 +200,7 @@ bool convert_optional_text(PyObject* object, std::optional<std::string>& out) {
     return true;
   }
   if (!PyUnicode_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "expected str or None, not %.200s", Py_TYPE(object)->tp_name);
+    PyErr_Format(PyExc_TypeError, "expected str or None, not %U", type_name(object).get());
     return false;
   }
   std::string text;
@@ -207,7 +233,7 @@ bool convert_strict_bool(PyObject* object, bool& out) {
     out = truth == 1;
     return true;
   }
-  PyErr_Format(PyExc_TypeError, "expected bool, not %.200s", Py_TYPE(object)->tp_name);
+  PyErr_Format(PyExc_TypeError, "expected bool, not %U", type_name(object).get());
   return false;
 }
 
@@ -223,22 +249,22 @@ bool convert_hints(ModuleState* state, PyObject* object, std::map<std::string, s
   out.clear();
   if (object == Py_None) return true;
   if (!PyDict_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "expected dict, not %.200s", Py_TYPE(object)->tp_name);
+    PyErr_Format(PyExc_TypeError, "expected dict, not %U", type_name(object).get());
     return false;
   }
   // A snapshot, since converting a value may run code that changes the dict.
   Ref items = Ref::steal(PyDict_Items(object));
   if (!items) return false;
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) {
-    PyObject* pair = PyList_GET_ITEM(items.get(), i);
-    PyObject* key = PyTuple_GET_ITEM(pair, 0);
+  for (Py_ssize_t i = 0; i < PyList_Size(items.get()); ++i) {
+    PyObject* pair = PyList_GetItem(items.get(), i);
+    PyObject* key = PyTuple_GetItem(pair, 0);
     if (!PyUnicode_Check(key)) {
-      PyErr_Format(PyExc_TypeError, "hint names must be str, not %.200s", Py_TYPE(key)->tp_name);
+      PyErr_Format(PyExc_TypeError, "hint names must be str, not %U", type_name(key).get());
       return false;
     }
     std::string name;
     std::vector<std::string> values;
-    if (!utf8_of(key, name) || !convert_text_sequence(state, PyTuple_GET_ITEM(pair, 1), values)) return false;
+    if (!utf8_of(key, name) || !convert_text_sequence(state, PyTuple_GetItem(pair, 1), values)) return false;
     out[std::move(name)] = std::move(values);
   }
   return true;
@@ -363,7 +389,7 @@ bool convert_files(PyObject* object, fileset::Inventory& out) {
     bool is_symlink = false;
     // A plain dict of two entries that held both keys above holds no third:
     // the usual entry is spared a lookup that could only miss.
-    if (!PyDict_CheckExact(item.get()) || PyDict_GET_SIZE(item.get()) != 2) {
+    if (!PyDict_CheckExact(item.get()) || PyDict_Size(item.get()) != 2) {
       Ref symlink = Ref::steal(lookup(item.get(), symlink_key.get()));
       if (!symlink) {
         if (PyErr_Occurred()) return false;
@@ -407,8 +433,7 @@ bool bytes_by_element(PyObject* data, std::string& out) {
   if (!items) return false;
   Ref bytes = Ref::steal(PyBytes_FromObject(items.get()));
   if (!bytes) return false;
-  out.assign(PyBytes_AS_STRING(bytes.get()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.get())));
-  return true;
+  return bytes_of(bytes.get(), out);
 }
 
 }  // namespace
@@ -421,24 +446,25 @@ bool convert_contents(PyObject* object, fileset::ContentMap& out) {
   Ref iterator = Ref::steal(PyObject_GetIter(items.get()));
   if (!iterator) return false;
   while (Ref pair = Ref::steal(PyIter_Next(iterator.get()))) {
-    if (!PyTuple_Check(pair.get()) || PyTuple_GET_SIZE(pair.get()) != 2) {
-      PyErr_Format(PyExc_TypeError, "contents items must be (path, data) pairs, not %.200s",
-                   Py_TYPE(pair.get())->tp_name);
+    if (!PyTuple_Check(pair.get()) || PyTuple_Size(pair.get()) != 2) {
+      PyErr_Format(PyExc_TypeError, "contents items must be (path, data) pairs, not %U",
+                   type_name(pair.get()).get());
       return false;
     }
-    PyObject* path = PyTuple_GET_ITEM(pair.get(), 0);
-    PyObject* data = PyTuple_GET_ITEM(pair.get(), 1);
+    PyObject* path = PyTuple_GetItem(pair.get(), 0);
+    PyObject* data = PyTuple_GetItem(pair.get(), 1);
     if (!PyUnicode_Check(path)) {
-      PyErr_Format(PyExc_TypeError, "contents paths must be str, not %.200s", Py_TYPE(path)->tp_name);
+      PyErr_Format(PyExc_TypeError, "contents paths must be str, not %U", type_name(path).get());
       return false;
     }
     std::string key;
     if (!utf8_of(path, key)) return false;
     std::optional<std::string> value;
     if (PyBytes_Check(data)) {
-      value.emplace(PyBytes_AS_STRING(data), static_cast<size_t>(PyBytes_GET_SIZE(data)));
+      value.emplace();
+      if (!bytes_of(data, *value)) return false;
     } else if (PyByteArray_Check(data)) {
-      value.emplace(PyByteArray_AS_STRING(data), static_cast<size_t>(PyByteArray_GET_SIZE(data)));
+      value.emplace(PyByteArray_AsString(data), static_cast<size_t>(PyByteArray_Size(data)));
     } else if (PyUnicode_Check(data)) {
       PyErr_SetString(PyExc_TypeError, "contents values must be bytes-like or None, not str");
       return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "binding/module_state.h"
+#include "binding/ref.h"
 #include "fileset/virtual_files.h"
 
 namespace tessan::binding {
@@ -32,6 +33,10 @@ bool bind(const Signature& signature, PyObject* const* args, Py_ssize_t nargs, P
 /// Attaches the note "while processing '{parameter}'" to the pending
 /// exception.
 void add_parameter_note(const char* parameter);
+
+/// The name of an object's type, as CPython's messages show it ("int",
+/// "list"); never null, so it can always fill a `%U` of PyErr_Format.
+Ref type_name(PyObject* object);
 
 /// UTF-8 of a str (UnicodeEncodeError for lone surrogates).
 bool utf8_of(PyObject* text, std::string& out);

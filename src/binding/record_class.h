@@ -58,7 +58,7 @@ PyObject* to_python(ModuleState* state, const T& value) {
     for (size_t i = 0; i < value.size(); ++i) {
       PyObject* item = to_python(state, value[i]);
       if (!item) return nullptr;
-      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals `item`
     }
     return list.release();
   } else {

@@ -39,7 +39,7 @@ template <class R>
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   delete reinterpret_cast<RecordObject<R>*>(self)->record;
-  type->tp_free(self);
+  reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free))(self);
   Py_DECREF(type);
 }
 
@@ -57,10 +57,17 @@ PyObject* diagnostic_repr(PyObject* self) {
                [&] { return text_to_python(model::diagnostic_repr(record_of<model::Diagnostic>(self))); });
 }
 
-PyObject* to_json(PyObject* self, PyObject*) {
+PyObject* to_json(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"evidence", nullptr};
+  int evidence = 1;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|$p:to_json", const_cast<char**>(keywords), &evidence)) {
+    return nullptr;
+  }
   ModuleState* state = state_of_type(Py_TYPE(self));
   return guard(state, [&]() -> PyObject* {
-    const std::string json = model::to_json(record_of<model::ScanResult>(self));
+    model::JsonOptions options;
+    options.evidence = evidence != 0;
+    const std::string json = model::to_json(record_of<model::ScanResult>(self), options);
     PyObject* text = PyUnicode_DecodeUTF8(json.data(), static_cast<Py_ssize_t>(json.size()), nullptr);
     if (!text && !PyErr_ExceptionMatches(PyExc_MemoryError)) {
       // The writer emits well-formed UTF-8 only.
@@ -72,8 +79,9 @@ PyObject* to_json(PyObject* self, PyObject*) {
 }
 
 PyMethodDef scan_result_methods[] = {
-    {"to_json", to_json, METH_NOARGS,
-     "to_json($self)\n--\n\nCanonical JSON: UTF-8, struct-declaration key order, compact."},
+    {"to_json", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(to_json)), METH_VARARGS | METH_KEYWORDS,
+     "to_json($self, /, *, evidence=True)\n--\n\nCanonical JSON: UTF-8, struct-declaration key order, compact. "
+     "With evidence=False every evidence list is written empty."},
     {nullptr, nullptr, 0, nullptr}};
 
 template <class R>

@@ -92,7 +92,7 @@ PyObject* sample(PyObject* module, PyObject* text) {
   ModuleState* state = state_of_module(module);
   return guard(state, [&]() -> PyObject* {
     if (!PyUnicode_Check(text)) {
-      PyErr_Format(PyExc_TypeError, "expected str, not %.200s", Py_TYPE(text)->tp_name);
+      PyErr_Format(PyExc_TypeError, "expected str, not %U", type_name(text).get());
       return nullptr;
     }
     std::string utf8;

@@ -9,11 +9,14 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -30,8 +33,28 @@ namespace tessan::fileset {
 
 namespace {
 
-constexpr std::string_view kRootUnavailable = "scan root does not exist or is not a directory";
+// What is wrong with a scan root; each says "scan root", which files it
+// under its own code.
+constexpr std::string_view kRootMissing = "scan root does not exist";
+constexpr std::string_view kRootNotDirectory = "scan root is not a directory";
+constexpr std::string_view kRootUnreadable = "scan root cannot be read: ";
 constexpr std::string_view kGitignore = ".gitignore";
+
+// One record of getdents64(2), as the kernel lays it out (linux/dirent.h);
+// the name follows `d_type`, NUL-terminated, within `d_reclen`.
+struct KernelDirent {
+  uint64_t d_ino;
+  int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+// The system call itself: C libraries wrap it only from glibc 2.30 and
+// musl 1.2.4 on, and the wheels run on older ones.
+ssize_t read_entries(int fd, char* buffer, size_t size) {
+  return static_cast<ssize_t>(::syscall(SYS_getdents64, fd, buffer, size));
+}
 // Directories this deep are walked as subtrees of their own by the threads:
 // below the root's children, so that one large top-level directory still
 // splits into many pieces.
@@ -126,17 +149,28 @@ class Walker {
     if (reader_fd_ >= 0) ::close(reader_fd_);
   }
 
+  std::unique_ptr<FileSet> root_failure(std::string message) {
+    issues_.push_back(FileIssue{root_text_, std::move(message)});
+    return FileSet::disk(root_, {}, std::move(issues_), false, false, follow_);
+  }
+
   std::unique_ptr<FileSet> run(unsigned threads) {
     struct stat st;
-    if (::stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      issues_.push_back(FileIssue{root_text_, std::string(kRootUnavailable)});
-      return FileSet::disk(root_, {}, std::move(issues_), false, false, follow_);
+    const bool exists = ::stat(root_.c_str(), &st) == 0;
+    const int stat_error = errno;
+    if (!exists || !S_ISDIR(st.st_mode)) {
+      std::string message(exists ? kRootNotDirectory
+                          : stat_error == ENOENT || stat_error == ENOTDIR ? kRootMissing
+                                                                           : kRootUnreadable);
+      if (!exists && message == kRootUnreadable) message += std::generic_category().message(stat_error);
+      return root_failure(std::move(message));
     }
     const int root_fd = openat_retrying(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_fd >= 0) root_id_ = root_id(root_fd).value_or(RootId{});
+    if (root_fd < 0) return root_failure(std::string(kRootUnreadable) + std::generic_category().message(errno));
+    root_id_ = root_id(root_fd).value_or(RootId{});
     // The file set reads through a descriptor of the root it keeps (the
     // walk closes its own when it leaves the root).
-    reader_fd_ = root_fd >= 0 ? ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    reader_fd_ = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
     // Subtrees go to other threads unless links are followed: loop
     // detection needs the identity of every ancestor. The file budget stops
     // the serial walk at one point of its order, which threads cannot
@@ -324,14 +358,15 @@ class Walker {
     // cost an allocation and two fcntl calls per directory.
     if (dirent_buffer_.empty()) dirent_buffer_.resize(kDirentBufferBytes);
     while (true) {
-      const ssize_t n = ::getdents64(fd, dirent_buffer_.data(), dirent_buffer_.size());
+      const ssize_t n = read_entries(fd, dirent_buffer_.data(), dirent_buffer_.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) walk_error("cannot read directory " + shown() + ": " + error_text(errno));
       if (n <= 0) break;
       for (ssize_t at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const struct dirent64*>(dirent_buffer_.data() + at);
+        const char* record = dirent_buffer_.data() + at;
+        const auto* entry = reinterpret_cast<const KernelDirent*>(record);
         at += entry->d_reclen;
-        const std::string_view name = entry->d_name;
+        const std::string_view name(record + offsetof(KernelDirent, d_name));
         if (name == "." || name == "..") continue;
         frame.entries.push_back(Entry{static_cast<uint32_t>(frame.names.size()),
                                       static_cast<uint32_t>(name.size()), entry->d_type});

@@ -13,10 +13,10 @@ namespace tessan::model {
 namespace {
 
 template <class T>
-void write_value(std::string& out, const T& value);
+void write_value(std::string& out, const T& value, const JsonOptions& options);
 
 template <class R>
-void write_record(std::string& out, const R& record) {
+void write_record(std::string& out, const R& record, const JsonOptions& options) {
   out += '{';
   bool first = true;
   for_each_field<R>([&](const auto& f) {
@@ -24,13 +24,20 @@ void write_record(std::string& out, const R& record) {
     first = false;
     append_json_string(out, f.name);
     out += ':';
-    write_value(out, record.*(f.member));
+    using V = typename std::decay_t<decltype(f)>::value_type;
+    if constexpr (std::is_same_v<V, std::vector<Evidence>>) {
+      if (!options.evidence) {
+        out += "[]";
+        return;
+      }
+    }
+    write_value(out, record.*(f.member), options);
   });
   out += '}';
 }
 
 template <class T>
-void write_value(std::string& out, const T& value) {
+void write_value(std::string& out, const T& value, const JsonOptions& options) {
   if constexpr (std::is_same_v<T, bool>) {
     out += value ? "true" : "false";
   } else if constexpr (std::is_same_v<T, uint32_t>) {
@@ -41,7 +48,7 @@ void write_value(std::string& out, const T& value) {
     append_json_string(out, value);
   } else if constexpr (IsOptional<T>::value) {
     if (value) {
-      write_value(out, *value);
+      write_value(out, *value, options);
     } else {
       out += "null";
     }
@@ -49,11 +56,11 @@ void write_value(std::string& out, const T& value) {
     out += '[';
     for (size_t i = 0; i < value.size(); ++i) {
       if (i) out += ',';
-      write_value(out, value[i]);
+      write_value(out, value[i], options);
     }
     out += ']';
   } else {
-    write_record(out, value);
+    write_record(out, value, options);
   }
 }
 
@@ -101,10 +108,10 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string to_json(const ScanResult& result) {
+std::string to_json(const ScanResult& result, const JsonOptions& options) {
   std::string out;
   out.reserve(1024);
-  write_value(out, result);
+  write_value(out, result, options);
   return out;
 }
 

@@ -9,8 +9,15 @@
 
 namespace tessan::model {
 
+/// What a document leaves out. Left-out lists are written empty, so every
+/// key is still present.
+struct JsonOptions {
+  /// Write the `evidence` lists; they are most of a document's bytes.
+  bool evidence = true;
+};
+
 /// The whole result as one compact document, UTF-8 encoded.
-std::string to_json(const ScanResult& result);
+std::string to_json(const ScanResult& result, const JsonOptions& options = {});
 
 /// Appends `text` as a JSON string literal: `"` and `\` escaped, U+0008,
 /// U+0009, U+000A, U+000C, U+000D as `\b \t \n \f \r`, the other controls

@@ -37,7 +37,10 @@ def test_report_of_a_workspace_with_two_applications(tmp_path):
     text = report.render(document(tmp_path))
     lines = text.splitlines()
     assert lines[0] == str(tmp_path)
-    assert lines[1].split() == ["workspace", "mixed,", "virtual", "root;", "members", ".,", "packages/api,", "web"]
+    workspace = next(line for line in lines if line.startswith("workspace"))
+    assert workspace.split() == ["workspace", "mixed,", "virtual", "root;", "3", "members:", ".,", "packages/api,",
+                                 "web"]
+    assert lines.index(workspace) > next(i for i, line in enumerate(lines) if line.startswith("web  web"))
     api = text.index("packages/api  api")
     web = text.index("\nweb  web")
     assert api < web
@@ -91,20 +94,111 @@ def test_repository_texts_cannot_drive_the_terminal(tmp_path, hostile, shown):
 
 
 @pytest.mark.parametrize(
-    "choice, tty, no_color, expected",
+    "choice, tty, environ, expected",
     [
-        ("auto", True, "", True),
-        ("auto", True, "1", False),
-        ("auto", False, "", False),
-        ("never", True, "", False),
-        ("always", False, "", True),
-        ("always", True, "1", True),  # an explicit flag wins over the environment
+        ("auto", True, {}, True),
+        ("auto", True, {"NO_COLOR": "1"}, False),
+        ("auto", True, {"TERM": "dumb"}, False),
+        ("auto", False, {}, False),
+        ("auto", False, {"FORCE_COLOR": "1"}, True),
+        ("auto", False, {"CLICOLOR_FORCE": "1"}, True),
+        ("auto", False, {"CLICOLOR_FORCE": "0"}, False),
+        ("auto", True, {"TERM": "dumb", "FORCE_COLOR": "1"}, True),  # asked for by name: forced
+        ("never", True, {"FORCE_COLOR": "1"}, False),
+        ("never", True, {}, False),
+        ("always", False, {}, True),
+        ("always", True, {"NO_COLOR": "1"}, True),  # an explicit flag wins over the environment
     ],
 )
-def test_colour_choice(choice, tty, no_color, expected):
+def test_colour_choice(choice, tty, environ, expected):
     stream = io.StringIO()
     stream.isatty = lambda: tty
-    assert cli.use_color(choice, stream, {"NO_COLOR": no_color} if no_color else {}) is expected
+    assert cli.use_color(choice, stream, environ) is expected
+
+
+def test_forced_colour_reaches_a_pipe_only_with_the_report():
+    fixture = str(FIXTURES / "fastapi" / "syntax_error_main")
+    out = io.StringIO()
+    cli.main(["scan", "--format", "report", fixture], stdout=out, environ={"FORCE_COLOR": "1"})
+    assert "\x1b[" in out.getvalue()
+    out = io.StringIO()
+    cli.main(["scan", fixture], stdout=out, environ={"FORCE_COLOR": "1"})
+    assert json.loads(out.getvalue())["schema_version"]  # a pipe still gets JSON
+
+
+def monorepo(root, members):
+    """A pnpm workspace of `members` library packages and two applications,
+    named so that the applications sort among the members."""
+    files = {"package.json": '{"private": true}', "pnpm-workspace.yaml": "packages:\n  - 'packages/*'\n"}
+    for i in range(members):
+        files[f"packages/lib-{i:03d}/package.json"] = json.dumps({"name": f"lib-{i:03d}"})
+    for name in ("lib-250-site", "zz-web"):
+        files[f"packages/{name}/package.json"] = json.dumps(
+            {"name": name, "dependencies": {"react": "^18", "vite": "^5"}, "scripts": {"build": "vite build"}})
+        files[f"packages/{name}/index.html"] = "<!doctype html>\n"
+    write_tree(root, files)
+
+
+def test_a_500_member_monorepo_shows_its_applications_first(tmp_path):
+    monorepo(tmp_path, 500)
+    doc = document(tmp_path)
+    assert len(doc["workspace"]["members"]) == 503  # the root is a member too
+    lines = report.render(doc).splitlines()
+    titles = [i for i, line in enumerate(lines) if line.startswith("packages/")]
+    assert titles and titles[0] < 20
+    assert len(lines) < 40
+    start = next(i for i, line in enumerate(lines) if line.startswith("workspace"))
+    workspace = " ".join(" ".join(lines[start:start + 4]).split())
+    assert "503 members: ., packages/lib-000, packages/lib-001" in workspace
+    assert "packages/lib-003 and 498 more (--members lists all)" in workspace
+    everything = report.render(doc, members=True)
+    assert all(member in everything for member in doc["workspace"]["members"])
+
+
+def test_members_flag_lists_every_member(tmp_path):
+    monorepo(tmp_path, 12)
+    for flag in ("--members", "-v"):
+        out = io.StringIO()
+        cli.main(["scan", "--format", "report", flag, str(tmp_path)], stdout=out, environ={})
+        assert "packages/lib-011" in out.getvalue() and "more (--members" not in out.getvalue()
+
+
+def env_var(names, *, required=False, has_default=False, exposure="server", secret=False, path="app.py", line=1):
+    return {"names": names, "required": required, "has_default": has_default, "exposure": exposure,
+            "secret": secret, "origin_path": path,
+            "origin_span": {"start_line": line, "start_col": 1, "end_line": line, "end_col": 2} if line else None}
+
+
+def test_variables_are_an_aligned_table_required_first():
+    long_path = "services/" + "deeply-nested-directory/" * 5 + "settings.py"
+    app = {"application_dir": "api", "technologies": [], "env_vars": [
+        env_var(["DEBUG"], has_default=True, line=3),
+        env_var(["DATABASE_URL", "DB_URL"], required=True, secret=True, path=long_path, line=12),
+        env_var(["VITE_API"], exposure="client", path="web/src/env.ts", line=None),
+        env_var(["TOKEN"], required=True, secret=True, line=7),
+    ]}
+    lines = report.render({"applications": [app]}).splitlines()
+    start = next(i for i, line in enumerate(lines) if "env vars" in line)
+    assert lines[start].split() == ["env", "vars", "4", "(2", "required)"]
+    rows = lines[start + 1:start + 5]
+    assert [row.split()[0] for row in rows] == ["DATABASE_URL", "TOKEN", "DEBUG", "VITE_API"]
+    assert rows[0].split()[1:] == ["|", "DB_URL", "required", "secret", f"{long_path}:12"]
+    assert rows[3].split()[1:] == ["optional", "client", "web/src/env.ts"]
+    # Columns line up, and the long path stays whole on its line.
+    assert len({row.index(word) for row, word in zip(rows, ["required", "required", "default", "optional"])}) == 1
+    assert len({row.rindex(" ") for row in rows[1:3]}) == 1
+
+
+def test_low_confidence_applications_come_last_under_also_found():
+    def app(directory, confidence):
+        return {"application_dir": directory, "technologies": [
+            {"name": "fastapi", "kind": "framework", "role": "primary", "confidence": confidence, "evidence": []}]}
+    doc = {"applications": [app("a-guess", "low"), app("b-sure", "high"), app("c-fair", "medium")]}
+    lines = report.render(doc).splitlines()
+    order = [line for line in lines if line in ("a-guess", "b-sure", "c-fair", "also found (low confidence)")]
+    assert order == ["b-sure", "c-fair", "also found (low confidence)", "a-guess"]
+    coloured = report.render(doc, color=True)
+    assert "\x1b[2ma-guess" in coloured and "\x1b[1;36mb-sure" in coloured
 
 
 def test_colour_is_only_styling():

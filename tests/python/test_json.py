@@ -2,10 +2,12 @@
 exactly the stated string escapes."""
 
 import json
+import pathlib
 
 import pytest
 
 from support.records import FIELDS, as_python
+import tessan
 from tessan import _tessan
 
 
@@ -102,7 +104,24 @@ def test_missing_root_renders_a_parseable_document():
 
 
 def test_to_json_signature():
-    assert _tessan.ScanResult.to_json.__text_signature__ == "($self)"
-    assert _tessan.ScanResult.to_json.__doc__ == "Canonical JSON: UTF-8, struct-declaration key order, compact."
+    assert _tessan.ScanResult.to_json.__text_signature__ == "($self, /, *, evidence=True)"
+    assert _tessan.ScanResult.to_json.__doc__.startswith("Canonical JSON: UTF-8, struct-declaration key order")
+    for bad in ((1,), ("evidence",)):
+        with pytest.raises(TypeError):
+            sample().to_json(*bad)
     with pytest.raises(TypeError):
-        sample().to_json(1)
+        sample().to_json(evidenc=False)
+
+
+def test_without_evidence_only_the_evidence_lists_are_emptied():
+    result = tessan.scan(pathlib.Path(__file__).parent / "fixtures" / "fullstack")
+    full, lean = json.loads(result.to_json()), json.loads(result.to_json(evidence=False))
+
+    def blank(value):
+        if isinstance(value, dict):
+            return {k: [] if k == "evidence" else blank(v) for k, v in value.items()}
+        return [blank(v) for v in value] if isinstance(value, list) else value
+
+    assert any(app["evidence"] for app in full["applications"])
+    assert lean == blank(full)
+    assert result.to_json(evidence=True) == result.to_json()

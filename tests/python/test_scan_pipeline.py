@@ -36,14 +36,15 @@ def test_empty_directory(tmp_path):
     assert result.root == str(tmp_path)
 
 
-@pytest.mark.parametrize("make_root", [lambda p: p / "missing", lambda p: p / "file.txt"])
-def test_unavailable_root(tmp_path, make_root):
+@pytest.mark.parametrize("make_root, problem", [(lambda p: p / "missing", "scan root does not exist"),
+                                                (lambda p: p / "file.txt", "scan root is not a directory")])
+def test_unavailable_root(tmp_path, make_root, problem):
     (tmp_path / "file.txt").write_text("x")
     root = str(make_root(tmp_path))
     result = tessan.scan(root)
     assert [(d.code, d.message, d.path) for d in result.diagnostics] == [
         ("TS100", "no recognizable application manifest found in scan root", None),
-        ("TS800", "scan root is unavailable: scan root does not exist or is not a directory", root),
+        ("TS800", f"scan root is unavailable: {problem}", root),
     ]
     assert (result.status, result.completeness) == ("complete", "partial")
 

@@ -1,6 +1,7 @@
 #include "fileset/walk.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,14 +239,41 @@ TEST(WalkLimits, SizesComeFromMetadata) {
 TEST(WalkRoot, MissingOrFileRoot) {
   TempTree tree;
   tree.write("file.txt");
-  for (const std::string& root : {tree.path("file.txt"), tree.path("missing"), std::string("")}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {tree.path("file.txt"), "scan root is not a directory"},
+      {tree.path("missing"), "scan root does not exist"},
+      {tree.path("file.txt/below"), "scan root does not exist"},
+      {"", "scan root does not exist"},
+  };
+  for (const auto& [root, message] : cases) {
     const auto set = walk_fs(root, std::nullopt, false, {}, std::nullopt);
     EXPECT_TRUE(set->files().empty());
     ASSERT_EQ(set->issues().size(), 1u);
     EXPECT_EQ(set->issues()[0].path, root);
-    EXPECT_EQ(set->issues()[0].message, "scan root does not exist or is not a directory");
+    EXPECT_EQ(set->issues()[0].message, message);
     EXPECT_EQ(set->root(), root);
   }
+}
+
+// A root that exists but cannot be opened (here: no descriptor left, which
+// fails for root too, unlike permission bits) is a root failure, not an
+// omitted entry.
+TEST(WalkRoot, UnreadableRoot) {
+  TempTree tree;
+  tree.write("a/package.json");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const auto set = walk_fs(tree.path("a"), std::nullopt, false, {}, std::nullopt);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_TRUE(set->files().empty());
+  ASSERT_EQ(set->issues().size(), 1u);
+  EXPECT_EQ(set->issues()[0].message, "scan root cannot be read: Too many open files");
 }
 
 TEST(WalkRoot, RootGivenThroughALinkIsWalked) {
