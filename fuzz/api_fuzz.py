@@ -268,7 +268,9 @@ def scan_and_loop(tree, workdir):
 
 
 def is_search_diagnostic(d):
-    return d["code"] in ("TS602", "TS603") or (d["code"] == "TS801" and "coding" in d["message"])
+    # TS601 says the loop searched only the modules it was given, so it too
+    # follows the hints.
+    return d["code"] in ("TS601", "TS602", "TS603") or (d["code"] == "TS801" and "coding" in d["message"])
 
 
 def split_search_diagnostics(findings):

@@ -26,14 +26,16 @@ VOCABULARY = {
     "Technology.role": ("primary", "supporting"),
     "Technology.confidence": CONFIDENCE,
     "Evidence.kind": ("app-instance", "build-script", "config-entrypoint", "dependency-declared", "factory-function",
-                      "filename-convention", "marker-file", "runner-up-candidate"),
+                      "deploy-plan", "filename-convention", "marker-file", "runner-up-candidate"),
     "Entrypoint.kind": ("asgi", "wsgi"),
-    "Entrypoint.source": ("flask-app", "hint", "inferred", "tool-fastapi"),
-    "DependencySet.ecosystem": ("node", "python"),
-    "DependencySet.package_manager": ("bun", "npm", "pdm", "pip", "pipenv", "pnpm", "poetry", "uv", "yarn"),
+    "Entrypoint.source": ("deploy-file", "flask-app", "hint", "inferred", "tool-fastapi"),
+    "DependencySet.ecosystem": ("dart", "dotnet", "elixir", "go", "java", "node", "php", "python", "ruby", "rust"),
+    "DependencySet.package_manager": ("bun", "bundler", "cargo", "composer", "dotnet", "go-modules", "gradle", "maven",
+                                      "mix", "npm", "pdm", "pip", "pipenv", "pnpm", "poetry", "pub", "uv", "yarn"),
     "BuildScript.package_manager": ("bun", "npm", "pnpm", "yarn"),
-    "ManifestRef.kind": ("inline-script", "package-json", "pipfile", "pyproject", "requirements", "setup-cfg",
-                         "setup-py"),
+    "ManifestRef.kind": ("build-gradle", "build-gradle-kts", "cargo-toml", "composer-json", "config-toml", "csproj",
+                         "gemfile", "go-mod", "hugo-config", "index-html", "inline-script", "mix-exs", "package-json",
+                         "pipfile", "pom-xml", "pubspec-yaml", "pyproject", "requirements", "setup-cfg", "setup-py"),
     "EnvVar.value_kind": ("boolean", "float", "integer", "json", "list", "secret", "string", "unknown", "url"),
     "EnvVar.confidence": CONFIDENCE,
     "EnvVar.exposure": ("client", "server"),
@@ -50,8 +52,9 @@ VOCABULARY = {
 # way a variable found in code and also listed in an example file reads
 # "os-environ+env-example".
 JOINED = {
-    "EnvVar.source": ("client-bundle", "django-environ", "env-example", "import-meta-env", "os-environ",
-                      "process-env", "pydantic-settings", "python-decouple", "sveltekit-env"),
+    "EnvVar.source": ("client-bundle", "deploy-file", "dj-database-url", "django-environ", "env-example", "environs",
+                      "import-meta-env", "nuxt-runtime-config", "os-environ", "process-env", "pydantic-settings",
+                      "python-decouple", "starlette-config", "sveltekit-env"),
 }
 
 # Open texts that still have a fixed shape.

@@ -250,7 +250,7 @@ class Entrypoint:
     def import_root(self) -> str:
         """Directory from which the module is importable; "." for the root."""
     @property
-    def source(self) -> Literal["flask-app", "hint", "inferred", "tool-fastapi"]:
+    def source(self) -> Literal["deploy-file", "flask-app", "hint", "inferred", "tool-fastapi"]:
         """How the entrypoint was found."""
     @property
     def as_string(self) -> str:
@@ -307,10 +307,10 @@ class DependencySet:
     """The declared dependencies of one application in one ecosystem."""
 
     @property
-    def ecosystem(self) -> Literal["node", "python"]:
+    def ecosystem(self) -> Literal["dart", "dotnet", "elixir", "go", "java", "node", "php", "python", "ruby", "rust"]:
         """The ecosystem of these dependencies."""
     @property
-    def package_manager(self) -> Literal["bun", "npm", "pdm", "pip", "pipenv", "pnpm", "poetry", "uv", "yarn"] | None:
+    def package_manager(self) -> Literal["bun", "bundler", "cargo", "composer", "dotnet", "go-modules", "gradle", "maven", "mix", "npm", "pdm", "pip", "pipenv", "pnpm", "poetry", "pub", "uv", "yarn"] | None:
         """The package manager inferred."""
     @property
     def package_manager_version(self) -> str | None:
@@ -358,7 +358,7 @@ class ManifestRef:
     def path(self) -> str:
         """Repository-relative path of the manifest."""
     @property
-    def kind(self) -> Literal["inline-script", "package-json", "pipfile", "pyproject", "requirements", "setup-cfg", "setup-py"]:
+    def kind(self) -> Literal["build-gradle", "build-gradle-kts", "cargo-toml", "composer-json", "config-toml", "csproj", "gemfile", "go-mod", "hugo-config", "index-html", "inline-script", "mix-exs", "package-json", "pipfile", "pom-xml", "pubspec-yaml", "pyproject", "requirements", "setup-cfg", "setup-py"]:
         """What sort of manifest it is."""
 
 
@@ -553,7 +553,7 @@ class Evidence:
     """One fact a finding rests on."""
 
     @property
-    def kind(self) -> Literal["app-instance", "build-script", "config-entrypoint", "dependency-declared", "factory-function", "filename-convention", "marker-file", "runner-up-candidate"]:
+    def kind(self) -> Literal["app-instance", "build-script", "config-entrypoint", "dependency-declared", "factory-function", "deploy-plan", "filename-convention", "marker-file", "runner-up-candidate"]:
         """What sort of fact it is."""
     @property
     def path(self) -> str:

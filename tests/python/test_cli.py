@@ -170,10 +170,12 @@ def test_version_is_the_package_version():
 # dispatches, report renders, batch runs many repositories, gitsource reads
 # commits, errors holds what they all raise.
 LAYERS = {
-    "cli": {"batch", "gitsource", "report", "explain", "errors"},
+    "cli": {"batch", "gitsource", "report", "explain", "errors", "annotations", "completion"},
     "batch": {"gitsource", "errors"},
     "gitsource": {"errors"},
     "report": set(),
+    "annotations": set(),
+    "completion": set(),
     "explain": set(),
     "errors": set(),
 }

@@ -69,6 +69,28 @@ void add_declared(RawStackProject& project, std::string name, std::string specif
   project.declared.push_back(std::move(dep));
 }
 
+namespace {
+
+/// The vocabulary word of a manifest file name: lower case, with dots and
+/// underscores as hyphens ("Cargo.toml" is "cargo-toml", as "package.json"
+/// is "package-json").
+std::string manifest_kind(std::string_view name) {
+  std::string kind;
+  kind.reserve(name.size());
+  for (const char c : name) {
+    if (c == '.' || c == '_') {
+      kind.push_back('-');
+    } else if (c >= 'A' && c <= 'Z') {
+      kind.push_back(static_cast<char>(c - 'A' + 'a'));
+    } else {
+      kind.push_back(c);
+    }
+  }
+  return kind;
+}
+
+}  // namespace
+
 RawStackProject new_project(std::string_view file_set_dir, std::string_view manifest_name, std::string language,
                             std::string stack, std::string ecosystem, std::string package_manager) {
   RawStackProject project;
@@ -77,7 +99,7 @@ RawStackProject new_project(std::string_view file_set_dir, std::string_view mani
   project.stack = std::move(stack);
   project.ecosystem = std::move(ecosystem);
   project.package_manager = std::move(package_manager);
-  project.manifest = model::ManifestRef{join_path(file_set_dir, manifest_name), std::string(manifest_name)};
+  project.manifest = model::ManifestRef{join_path(file_set_dir, manifest_name), manifest_kind(manifest_name)};
   project.evidence.push_back(marker(project.manifest.path, std::string(manifest_name)));
   return project;
 }

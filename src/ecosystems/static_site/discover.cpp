@@ -56,7 +56,7 @@ std::vector<stacks::RawStackProject> discover_hugo(const fileset::FileSet& files
 std::optional<stacks::RawStackProject> root_page(const fileset::FileSet& files) {
   if (!files.contains("index.html")) return std::nullopt;
   auto project = stacks::new_project("", "index.html", "html", "Static HTML", "", "");
-  project.manifest.kind = "index.html";
+  project.manifest.kind = "index-html";
   project.static_site = true;
   project.serves_without_framework = true;
   return project;

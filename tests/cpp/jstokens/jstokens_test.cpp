@@ -115,7 +115,9 @@ TEST(PlainStringValue, GivesTheTextOfLiteralsWithoutEscapesOrSubstitutions) {
   for (const auto& r : rows) {
     std::string_view value;
     EXPECT_EQ(plain_string_value(r.token, value), r.ok) << r.token;
-    if (r.ok) EXPECT_EQ(value, r.value);
+    if (r.ok) {
+      EXPECT_EQ(value, r.value);
+    }
   }
 }
 
