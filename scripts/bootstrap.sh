@@ -19,7 +19,6 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
-[[ -f /usr/include/yaml.h ]] || missing+=(libyaml-dev)
 # ccache only speeds rebuilds (scripts/test.sh builds the wheels from the
 # same sources): installed when possible, never required.
 [[ $(id -u) -eq 0 ]] && ! command -v ccache >/dev/null && missing+=(ccache)

@@ -53,14 +53,16 @@ def test_licence_and_notices_name_what_the_wheels_contain():
     files = [path for pattern in project["license-files"] for path in ROOT.glob(pattern)]
     assert {f.name for f in files} >= {"LICENSE", "THIRD_PARTY_NOTICES.md", "LLVM-libcxx.txt", "Zig.txt"}
     assert (ROOT / "third_party" / "tomlplusplus" / "LICENSE") in files
+    assert (ROOT / "third_party" / "libyaml" / "LICENSE") in files
     notices = (ROOT / "THIRD_PARTY_NOTICES.md").read_text()
     for path in files:
         if path.name not in ("LICENSE", "THIRD_PARTY_NOTICES.md"):
             assert path.name in notices, path
 
 
-def test_vendored_headers_match_their_checksums():
-    vendored = ROOT / "third_party" / "tomlplusplus"
+@pytest.mark.parametrize("library", ["tomlplusplus", "libyaml"])
+def test_vendored_sources_match_their_checksums(library):
+    vendored = ROOT / "third_party" / library
     listed = {}
     for line in (vendored / "SHA256SUMS").read_text().splitlines():
         digest, name = line.split(maxsplit=1)
@@ -105,7 +107,8 @@ def test_the_sdist_holds_the_sources_and_leaves_tests_fuzz_inputs_and_oracles_be
     with tarfile.open(build_sdist(tmp_path)) as sdist:
         names = {name.split("/", 1)[1] for name in sdist.getnames() if "/" in name}
     assert {"CMakeLists.txt", "pyproject.toml", "LICENSE", "THIRD_PARTY_NOTICES.md", "src/module.cpp",
-            "third_party/tomlplusplus/include/toml++/toml.h", "python/tessan/schema.json"} <= names
+            "third_party/tomlplusplus/include/toml++/toml.h", "third_party/libyaml/src/parser.c",
+            "third_party/libyaml/include/yaml.h", "python/tessan/schema.json"} <= names
     assert not any(name.startswith(("tests/", "fuzz/", "bench/", "tools/oracles/", "build/", ".venv/"))
                    for name in names)
 
