@@ -202,6 +202,9 @@ def check_analyze(rng, tree):
     rng.shuffle(items)
     again = tessan.analyze(shuffled, dict(items), **options)
     assert again.to_json() == outcome.result.to_json(), "to_json() depends on the inventory order"
+    # So does an Inventory made from it.
+    indexed = tessan.analyze(tessan.Inventory(shuffled), dict(items), **options)
+    assert indexed.to_json() == outcome.result.to_json(), "an Inventory gives another document than its list"
 
 
 def tree_on_disk_is_comparable(tree):

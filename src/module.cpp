@@ -1,7 +1,8 @@
 // The `_tessan` extension module: multi-phase initialisation (PEP 489) with
-// one exec step that registers the two functions and the result classes in
-// order, each also appended to `__all__`.
+// one exec step that registers the two functions, the Inventory class and the
+// result classes in order, each also appended to `__all__`.
 #include "binding/functions.h"
+#include "binding/inventory_type.h"
 #include "binding/module_state.h"
 #include "binding/record_class.h"
 
@@ -29,7 +30,7 @@ int exec_module(PyObject* module) {
   Ref all = Ref::steal(PyList_New(0));
   if (!all || PyModule_AddObjectRef(module, "__all__", all.get()) < 0) return -1;
   if (add_function(module, &scan_def, all.get()) < 0 || add_function(module, &analyze_def, all.get()) < 0 ||
-      add_record_types(module, state, all.get()) < 0) {
+      add_inventory_type(module, state, all.get()) < 0 || add_record_types(module, state, all.get()) < 0) {
     return -1;
   }
 
@@ -70,6 +71,7 @@ PyModuleDef_Slot slots[] = {
 int traverse_state(ModuleState* state, visitproc visit, void* arg) {
   for (PyTypeObject* type : state->record_types) Py_VISIT(type);
   Py_VISIT(state->internal_error);
+  Py_VISIT(state->inventory_type);
   Py_VISIT(state->sequence_abc);
   return 0;
 }
@@ -77,6 +79,7 @@ int traverse_state(ModuleState* state, visitproc visit, void* arg) {
 void clear_state(ModuleState* state) {
   for (PyTypeObject*& type : state->record_types) Py_CLEAR(type);
   Py_CLEAR(state->internal_error);
+  Py_CLEAR(state->inventory_type);
   Py_CLEAR(state->sequence_abc);
 }
 

@@ -36,7 +36,7 @@ PARAMETER_TYPES = {
         "max_depth": "int | None",
     },
     "analyze": {
-        "files": "Iterable[Mapping[str, Any]]",
+        "files": "Iterable[Mapping[str, Any]] | Inventory",
         "contents": "Mapping[str, bytes | bytearray | Sequence[int] | None] | None",
         "ecosystems": "Iterable[str] | None",
         "inventory_complete": "bool",
@@ -107,13 +107,25 @@ def class_stub(cls):
     return "\n".join(lines)
 
 
+def inventory_stub(cls):
+    doc = cls.__doc__.split("\n--\n\n", 1)[-1].strip().replace("\n", "\n    ")
+    return "\n".join([
+        "@final", f"class {cls.__name__}:", f'    """{doc}"""', "",
+        "    def __init__(self, files: Iterable[Mapping[str, Any]]) -> None: ...",
+        "    def __len__(self) -> int: ...",
+    ])
+
+
 def render(module):
     names = list(module.__all__)
     out = [HEADER, "__all__ = ["] + [f"    {n!r}," for n in names] + ["]", ""]
     for name in names:
         value = getattr(module, name)
         out.append("")
-        out.append(class_stub(value) if isinstance(value, type) else function_stub(module, name))
+        if value is module.Inventory:
+            out.append(inventory_stub(value))
+        else:
+            out.append(class_stub(value) if isinstance(value, type) else function_stub(module, name))
         out.append("")
     out += ["", "class InternalError(BaseException):", f'    """{module.InternalError.__doc__}"""', ""]
     return "\n".join(out)

@@ -7,6 +7,7 @@ from typing import Any, Literal, SupportsIndex, final
 __all__ = [
     'scan',
     'analyze',
+    'Inventory',
     'FileRequest',
     'ScanResult',
     'Workspace',
@@ -49,7 +50,7 @@ def scan(
 
 
 def analyze(
-    files: Iterable[Mapping[str, Any]],
+    files: Iterable[Mapping[str, Any]] | Inventory,
     contents: Mapping[str, bytes | bytearray | Sequence[int] | None] | None = None,
     *,
     ecosystems: Iterable[str] | None = None,
@@ -60,7 +61,19 @@ def analyze(
     max_depth: int | None = None,
 ) -> ScanResult:
     """Analyze a caller-provided repository inventory without filesystem or
-    network access. Missing contents are returned as ordered file requests."""
+    network access. Missing contents are returned as ordered file requests.
+    `files` is a list of entries or an Inventory made from one."""
+
+
+@final
+class Inventory:
+    """A repository inventory (the `files` argument of analyze) checked and
+    indexed once. Pass it to analyze in place of the list: every call of a
+    request loop then skips that work. Immutable and safe to share between
+    threads; results are the same as with the list."""
+
+    def __init__(self, files: Iterable[Mapping[str, Any]]) -> None: ...
+    def __len__(self) -> int: ...
 
 
 @final

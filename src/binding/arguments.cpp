@@ -491,4 +491,10 @@ bool take_script_patterns(std::map<std::string, std::vector<std::string>>& hints
   return false;
 }
 
+void raise_refusal(const std::string& text) {
+  // The text may quote a path holding NUL, so it goes over by length.
+  Ref message = Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+  if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+}
+
 }  // namespace tessan::binding

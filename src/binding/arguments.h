@@ -68,6 +68,8 @@ bool convert_max_depth(PyObject* object, std::optional<uint64_t>& out);
 bool convert_files(PyObject* object, fileset::Inventory& out);
 /// The contents map from None or a mapping of path to bytes-like or None.
 bool convert_contents(PyObject* object, fileset::ContentMap& out);
+/// Raises ValueError with the refusal of an inventory, contents or pattern.
+void raise_refusal(const std::string& text);
 /// Takes "script_patterns" out of the hints; any other key is refused.
 bool take_script_patterns(std::map<std::string, std::vector<std::string>>& hints, std::vector<std::string>& out);
 

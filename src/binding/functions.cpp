@@ -5,6 +5,7 @@
 
 #include "binding/arguments.h"
 #include "binding/boundary.h"
+#include "binding/inventory_type.h"
 #include "binding/record_class.h"
 #include "scan/driver.h"
 
@@ -98,25 +99,30 @@ PyObject* analyze(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyO
       return nullptr;
     }
     std::optional<uint64_t> max_depth;
+    // An Inventory was checked and indexed when it was made; a list is
+    // converted here and indexed with the lock released.
+    std::shared_ptr<const fileset::IndexedInventory> indexed = indexed_inventory_of(state, files_arg);
     fileset::Inventory files;
     fileset::ContentMap contents;
     std::vector<std::string> script_patterns;
-    if (!convert_max_depth(max_depth_arg, max_depth) || !convert_files(files_arg, files) ||
+    if (!convert_max_depth(max_depth_arg, max_depth) || (!indexed && !convert_files(files_arg, files)) ||
         !convert_contents(contents_arg, contents) || !take_script_patterns(hints, script_patterns)) {
       return nullptr;
     }
-    auto built = fileset::virtual_files(files, std::move(contents), std::move(script_patterns), max_files,
-                                        max_file_bytes, max_depth);
-    if (auto* refusal = std::get_if<std::string>(&built)) {
-      // The text may quote a path holding NUL, so it goes over by length.
-      Ref message = Ref::steal(
-          PyUnicode_DecodeUTF8(refusal->data(), static_cast<Py_ssize_t>(refusal->size()), "replace"));
-      if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+    if (!indexed && !(indexed = index_unlocked(state, files))) return nullptr;
+    using Built = std::variant<std::unique_ptr<fileset::FileSet>, std::string>;
+    auto built = run_unlocked<Built>(state, [&] {
+      return fileset::virtual_files(*indexed, std::move(contents), std::move(script_patterns), max_files,
+                                    max_file_bytes, max_depth);
+    });
+    if (!built) return nullptr;
+    if (auto* refusal = std::get_if<std::string>(built.get())) {
+      raise_refusal(*refusal);
       return nullptr;
     }
     bool python = true, node = true;
     if (!convert_ecosystems(ecosystems, python, node)) return nullptr;
-    const fileset::FileSet& file_set = *std::get<std::unique_ptr<fileset::FileSet>>(built);
+    const fileset::FileSet& file_set = *std::get<std::unique_ptr<fileset::FileSet>>(*built);
     auto result = run_unlocked<model::ScanResult>(
         state, [&] { return scan::analyze(file_set, inventory_complete, python, node); });
     return wrap_result(state, std::move(result));
@@ -137,6 +143,7 @@ PyMethodDef analyze_def = {
     "analyze(files, contents=None, *, ecosystems=None, inventory_complete=True, hints=None, max_files=None, "
     "max_file_bytes=2097152, max_depth=None)\n--\n\n"
     "Analyze a caller-provided repository inventory without filesystem or\n"
-    "network access. Missing contents are returned as ordered file requests."};
+    "network access. Missing contents are returned as ordered file requests.\n"
+    "`files` is a list of entries or an Inventory made from one."};
 
 }  // namespace tessan::binding

@@ -13,6 +13,8 @@ struct ModuleState {
   PyTypeObject* record_types[kRecordCount];
   /// The BaseException subclass raised when an internal invariant fails.
   PyObject* internal_error;
+  /// The Inventory class.
+  PyTypeObject* inventory_type;
   /// collections.abc.Sequence, for the sequence arguments.
   PyObject* sequence_abc;
 };

@@ -48,13 +48,19 @@ int openat_retrying(int dir_fd, const char* path, int flags) {
   return fd;
 }
 
-std::optional<std::string> read_open_file(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+std::optional<std::string> read_open_file(int fd, std::optional<uint64_t> listed_size) {
+  uint64_t size;
+  if (listed_size) {
+    size = *listed_size;
+  } else {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    size = static_cast<uint64_t>(st.st_size);
+  }
   // One byte beyond the bound tells a file that grew past it since fstat.
   constexpr size_t kLimit = kMaxDiskReadBytes + 1;
   std::string out;
-  out.resize(std::min<uint64_t>(static_cast<uint64_t>(st.st_size) + 1, kLimit));
+  out.resize(std::min<uint64_t>(size + 1, kLimit));
   size_t used = 0;
   while (used < kLimit) {
     if (used == out.size()) out.resize(std::min(kLimit, out.size() * 2 + 4096));
@@ -69,9 +75,15 @@ std::optional<std::string> read_open_file(int fd) {
     // Asking for one byte more than the size fstat gave and reading short
     // after that size is the end: the read that would only confirm it is
     // spared. (A short read before it, as some file systems give, goes on.)
-    if (static_cast<size_t>(n) < wanted && used >= static_cast<uint64_t>(st.st_size)) break;
+    if (static_cast<size_t>(n) < wanted && used >= size) break;
   }
   if (used > kMaxDiskReadBytes) return std::nullopt;
+  // Bytes other than the listed size mean the file changed since the walk,
+  // perhaps into a FIFO or a device: only a regular file is read.
+  if (listed_size && used != size) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  }
   out.resize(used);
   return out;
 }
@@ -181,7 +193,8 @@ bool lies_under(int dir_fd, std::string_view name, const RootId& root) {
   return lies_under_hops(dir_fd, name, root, 0);
 }
 
-std::optional<std::string> read_below(int dir_fd, std::string_view relative, bool follow_links, const RootId& root) {
+std::optional<std::string> read_below(int dir_fd, std::string_view relative, bool follow_links, const RootId& root,
+                                      std::optional<uint64_t> listed_size) {
   if (!only_names(relative)) return std::nullopt;
   const int no_follow = follow_links ? 0 : O_NOFOLLOW;
 #ifdef TESSAN_HAVE_OPENAT2
@@ -194,7 +207,7 @@ std::optional<std::string> read_below(int dir_fd, std::string_view relative, boo
     const int fd = openat2_retrying(dir_fd, path, kFileFlags | no_follow, resolve);
     if (fd >= 0) {
       Fd file(fd);
-      return read_open_file(file.get());
+      return read_open_file(file.get(), listed_size);
     }
     if (!needs_slow_open(errno) || (errno == EXDEV && !follow_links)) return std::nullopt;
   }
@@ -208,7 +221,7 @@ std::optional<std::string> read_below(int dir_fd, std::string_view relative, boo
       if (follow_links && !lies_under(at, component, root)) return std::nullopt;
       Fd file(openat_retrying(at, component.c_str(), kFileFlags | no_follow));
       if (file.get() < 0) return std::nullopt;
-      return read_open_file(file.get());
+      return read_open_file(file.get(), listed_size);
     }
     const int next = openat_retrying(at, component.c_str(), kDirFlags | no_follow);
     if (next < 0) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,11 @@ int openat_retrying(int dir_fd, const char* path, int flags);
 
 /// Reads the regular file open on `fd` up to the 2 MiB bound; nothing when
 /// it is not a regular file, cannot be read, or is larger. Does not close.
-std::optional<std::string> read_open_file(int fd);
+/// `listed_size` is the size a walk has just seen for this regular file:
+/// the read asks `fstat` only when the bytes read differ from it. A file
+/// swapped since for something else still reads no further than the bound
+/// and never blocks (every open is non-blocking).
+std::optional<std::string> read_open_file(int fd, std::optional<uint64_t> listed_size = std::nullopt);
 
 /// The identity of the directory a walk or a read is confined to.
 struct RootId {
@@ -40,6 +45,7 @@ bool lies_under(int dir_fd, std::string_view name, const RootId& root);
 /// a link cannot lead the read out of the tree; with them a link is
 /// followed only to a target inside `root`. Relative opens throughout: no
 /// path length limit applies.
-std::optional<std::string> read_below(int dir_fd, std::string_view relative, bool follow_links, const RootId& root);
+std::optional<std::string> read_below(int dir_fd, std::string_view relative, bool follow_links, const RootId& root,
+                                      std::optional<uint64_t> listed_size = std::nullopt);
 
 }  // namespace tessan::fileset

@@ -19,13 +19,13 @@ namespace {
 // without links no component may be one; with links the target must still
 // lie inside the root, as it did when the walk listed it.
 std::optional<std::string> read_disk_file(int root_fd, const std::string& root, std::string_view path,
-                                          bool follow_links) {
+                                          uint64_t listed_size, bool follow_links) {
   const int dir = root_fd >= 0 ? root_fd : openat_retrying(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return std::nullopt;
   std::optional<std::string> bytes;
   // The identity is needed only to keep followed links inside the root.
   const std::optional<RootId> id = follow_links ? root_id(dir) : RootId{};
-  if (id) bytes = read_below(dir, path, follow_links, *id);
+  if (id) bytes = read_below(dir, path, follow_links, *id, listed_size);
   if (dir != root_fd) ::close(dir);
   return bytes;
 }
@@ -84,7 +84,7 @@ std::optional<std::string> FileSet::read_bytes(std::string_view path) const {
     if (const auto ahead = read_ahead_.find(path); ahead != read_ahead_.end()) {
       content = ahead->second;
     } else {
-      content = read_disk_file(root_fd_, root_, path, follow_links_);
+      content = read_disk_file(root_fd_, root_, path, it->second, follow_links_);
     }
   } else {
     const VirtualSource::Fetched fetched = virtual_->fetch(path);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fileset/file_set.h"
+#include "fileset/indexed_inventory.h"
 
 namespace tessan::fileset {
 
@@ -55,6 +56,14 @@ using ContentMap = std::map<std::string, std::optional<std::string>, std::less<>
 /// The virtual file set, or the text of the first refusal (raised by the
 /// binding as ValueError).
 std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const Inventory& files, ContentMap contents,
+                                                                  std::vector<std::string> script_patterns,
+                                                                  std::optional<uint64_t> max_files,
+                                                                  uint64_t max_file_bytes,
+                                                                  std::optional<uint64_t> max_depth);
+/// The same, from an inventory indexed before: only what depends on the
+/// contents and limits of this call is done again.
+std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const IndexedInventory& inventory,
+                                                                  ContentMap contents,
                                                                   std::vector<std::string> script_patterns,
                                                                   std::optional<uint64_t> max_files,
                                                                   uint64_t max_file_bytes,

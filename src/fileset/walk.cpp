@@ -539,7 +539,9 @@ class Walker {
         std::find(read_ahead_names_.begin(), read_ahead_names_.end(), name) != read_ahead_names_.end()) {
       // A file that does not read now is left to be read, and to fail, as
       // any other.
-      if (auto bytes = read_below(fd, name, follow_, root_id_)) read_ahead_.emplace(path_, std::move(*bytes));
+      if (auto bytes = read_below(fd, name, follow_, root_id_, static_cast<uint64_t>(st.st_size))) {
+        read_ahead_.emplace(path_, std::move(*bytes));
+      }
     }
   }
 

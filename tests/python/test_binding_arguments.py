@@ -324,7 +324,7 @@ def test_missing_root_is_a_result_not_an_exception():
 
 def test_registration_order_and_all():
     expected = [
-        "scan", "analyze", "FileRequest", "ScanResult", "Workspace", "Application", "Technology", "BuildScript",
+        "scan", "analyze", "Inventory", "FileRequest", "ScanResult", "Workspace", "Application", "Technology", "BuildScript",
         "Entrypoint", "EnvVar", "DependencySet", "DeclaredDep", "ManifestRef", "SourceRef", "PythonInfo",
         "NodeInfo", "VersionPin", "Runtime", "DeployPlan", "Command", "DeployFile", "DeployProcess", "Diagnostic",
         "Evidence", "Span",
@@ -349,7 +349,9 @@ def test_function_metadata():
         "max_file_bytes=2097152, max_depth=None)")
     assert _tessan.analyze.__doc__ == (
         "Analyze a caller-provided repository inventory without filesystem or\n"
-        "network access. Missing contents are returned as ordered file requests.")
+        "network access. Missing contents are returned as ordered file requests.\n"
+        "`files` is a list of entries or an Inventory made from one.")
+    assert _tessan.Inventory.__text_signature__ == "(files)"
 
 
 @pytest.mark.parametrize(

@@ -1,7 +1,7 @@
 """Repeated calls leave no memory behind: every path of the binding (scan,
-analyze, attribute reads, to_json, representations and the argument errors)
-runs in a loop while tracemalloc (Python objects) and the C heap (the native
-record copies) are watched."""
+analyze, Inventory, attribute reads, to_json, representations and the
+argument errors) runs in a loop while tracemalloc (Python objects) and the C
+heap (the native record copies) are watched."""
 
 import ctypes
 import gc
@@ -34,6 +34,9 @@ def exercise(root):
                              {"a/pyproject.toml": b"[project]\nname='a'\n", "c": None},
                              hints={"script_patterns": ["*.py"]}, inventory_complete=False)
     read_everything(result)
+    inventory = _tessan.Inventory([{"path": "a/pyproject.toml", "size": 20}, {"path": "l", "size": 0, "is_symlink": True}])
+    repr(inventory)
+    read_everything(_tessan.analyze(inventory, {"a/pyproject.toml": b"[project]\nname='a'\n"}))
     sample = _tessan._sample_result("message \u200b\n\"quoted\"")
     read_everything(sample)
     sample.to_json()
@@ -46,6 +49,8 @@ def exercise(root):
         lambda: _tessan.scan(root, bogus=1),
         lambda: _tessan.analyze([{"path": "a", "size": -1}]),
         lambda: _tessan.analyze([], {"a": "text"}),
+        lambda: _tessan.Inventory([{"path": "a", "size": 1}, {"path": "a", "size": 1}]),
+        lambda: _tessan.analyze(inventory, {"missing": b""}),
         lambda: _tessan.analyze([], hints={"script_patterns": [], "other": []}),
         lambda: _tessan.analyze([], hints={"script_patterns": [3]}),
         lambda: _tessan._fail_analysis("internal"),

@@ -10,7 +10,9 @@ bool starts_char(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80
 
 }  // namespace
 
-SpanIndex::SpanIndex(std::string_view text) : text_(text) {
+void SpanIndex::build() const {
+  built_ = true;
+  const std::string_view text = text_;
   line_starts_.push_back(0);
   uint32_t chars = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -45,6 +47,7 @@ SpanIndex::Position SpanIndex::position(uint32_t offset) const {
 }
 
 model::Span SpanIndex::span(uint32_t begin, uint32_t end) const {
+  if (!built_) build();
   const Position a = position(begin);
   const Position b = position(end);
   return model::Span{a.line, a.column, b.line, b.column};

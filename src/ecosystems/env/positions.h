@@ -15,8 +15,9 @@ class SpanIndex {
  public:
   /// Lines end at "\n", "\r\n" or a lone "\r"; a byte-order mark at the
   /// very start is not counted as a column. The index keeps a view of
-  /// `text`, which must outlive it.
-  explicit SpanIndex(std::string_view text);
+  /// `text`, which must outlive it. It is built on the first `span`: most
+  /// searched files hold no read at all. One index serves one thread.
+  explicit SpanIndex(std::string_view text) : text_(text) {}
   /// The span of the byte range [begin, end) (1-based lines and columns;
   /// the end column is just after the last character).
   model::Span span(uint32_t begin, uint32_t end) const;
@@ -26,14 +27,16 @@ class SpanIndex {
     uint32_t line;
     uint32_t column;
   };
+  void build() const;
   Position position(uint32_t offset) const;
   /// Characters (bytes that are no UTF-8 continuation byte) in [0, offset).
   uint32_t chars_before(uint32_t offset) const;
 
   static constexpr uint32_t kBlock = 64;
   std::string_view text_;
-  std::vector<uint32_t> line_starts_;
-  std::vector<uint32_t> block_chars_;  ///< chars_before(i * kBlock)
+  mutable bool built_ = false;
+  mutable std::vector<uint32_t> line_starts_;
+  mutable std::vector<uint32_t> block_chars_;  ///< chars_before(i * kBlock)
 };
 
 }  // namespace tessan::ecosystems::env

@@ -133,7 +133,9 @@ class Lexer {
       return Kind::punctuator;
     }
     for (std::string_view p : kPunctuators) {
-      if (s_.compare(pos_, p.size(), p) != 0) continue;
+      // Most candidates differ in the first byte: tested first, they cost
+      // no call into the general comparison.
+      if (p.front() != static_cast<char>(c) || s_.compare(pos_, p.size(), p) != 0) continue;
       // `a?.5:b` is a conditional, not optional chaining.
       if (p == "?." && is_digit(at(pos_ + 2))) continue;
       pos_ += p.size();

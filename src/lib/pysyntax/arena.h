@@ -50,7 +50,8 @@ class Arena {
     size_t at = (used_ + align - 1) & ~(align - 1);
     if (blocks_.empty() || at + size > capacity_) {
       capacity_ = std::max(kBlockSize, size + align);
-      blocks_.push_back(std::make_unique<std::byte[]>(capacity_));
+      // Every byte handed out is written by its user: no zero-filling.
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(capacity_));
       at = 0;
     }
     used_ = at + size;
