@@ -1,6 +1,8 @@
 #include "ecosystems/plan/plans.h"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
 
 #include "diag/diagnostics.h"
 #include "ecosystems/assembly/applications.h"
@@ -16,30 +18,32 @@ bool has_python(const model::Application& app) {
                      [](const model::DependencySet& d) { return d.ecosystem == "python"; });
 }
 
-const python::Project* project_at(const std::vector<python::Project>& projects, std::string_view dir) {
-  for (const python::Project& project : projects) {
-    if (project.dir == dir) return &project;
-  }
-  return nullptr;
-}
+/// The projects, packages and workspace memberships of a scan by
+/// directory, looked up once per application: a monorepo of thousands of
+/// applications must not search every package for each. The first entry of
+/// a directory, in discovery order, is the one kept.
+struct ByDirectory {
+  std::map<std::string_view, const python::Project*> projects;
+  std::map<std::string_view, const node::RawNodePackage*> packages;
+  /// The workspace that lists a directory as a member other than its own root.
+  std::map<std::string_view, const node::RawNodeWorkspace*> workspaces;
 
-const node::RawNodePackage* package_at(const node::RawNodeDiscovery& node, std::string_view dir) {
-  for (const node::RawNodePackage& package : node.packages) {
-    if (package.dir == dir) return &package;
-  }
-  return nullptr;
-}
-
-/// The workspace that lists `dir` as a member other than its own root.
-const node::RawNodeWorkspace* workspace_of(const node::RawNodeDiscovery& node, std::string_view dir) {
-  for (const node::RawNodeWorkspace& workspace : node.workspaces) {
-    if (workspace.dir == dir) continue;
-    if (std::find(workspace.members.begin(), workspace.members.end(), dir) != workspace.members.end()) {
-      return &workspace;
+  explicit ByDirectory(const PlanInputs& inputs) {
+    for (const python::Project& project : inputs.projects) projects.emplace(project.dir, &project);
+    for (const node::RawNodePackage& package : inputs.node.packages) packages.emplace(package.dir, &package);
+    for (const node::RawNodeWorkspace& workspace : inputs.node.workspaces) {
+      for (const std::string& member : workspace.members) {
+        if (member != workspace.dir) workspaces.emplace(member, &workspace);
+      }
     }
   }
-  return nullptr;
-}
+
+  template <class T>
+  static const T* at(const std::map<std::string_view, const T*>& index, std::string_view dir) {
+    const auto it = index.find(dir);
+    return it == index.end() ? nullptr : it->second;
+  }
+};
 
 }  // namespace
 
@@ -76,6 +80,7 @@ void plan_for(model::Application& app, const std::vector<model::DeployFile>& dep
 }
 
 void fill_deploy_plans(std::vector<model::Application>& applications, const PlanInputs& inputs) {
+  const ByDirectory by_dir(inputs);
   for (model::Application& app : applications) {
     // Applications of the other stacks arrive with their tool's defaults
     // already in `deploy`; they rank below the deploy files like any other.
@@ -89,12 +94,12 @@ void fill_deploy_plans(std::vector<model::Application>& applications, const Plan
         return plan;
       }
       if (has_python(app)) {
-        if (const python::Project* project = project_at(inputs.projects, app.application_dir)) {
+        if (const python::Project* project = ByDirectory::at(by_dir.projects, app.application_dir)) {
           return python_plan(inputs.files, *project, app, inputs.workspace, port.value_or(0));
         }
       }
-      if (const node::RawNodePackage* package = package_at(inputs.node, app.application_dir)) {
-        return node_plan(inputs.files, *package, workspace_of(inputs.node, package->dir), app);
+      if (const node::RawNodePackage* package = ByDirectory::at(by_dir.packages, app.application_dir)) {
+        return node_plan(inputs.files, *package, ByDirectory::at(by_dir.workspaces, package->dir), app);
       }
       for (const OtherDefaults& other : inputs.other_defaults) {
         if (auto plan = other(app, port)) return plan;
