@@ -4,6 +4,7 @@
 #include "ecosystems/env/sources.h"
 #include "ecosystems/env/vocabulary.h"
 #include "lib/jstokens/jstokens.h"
+#include "lib/text/contains.h"
 
 namespace tessan::ecosystems::node::env {
 
@@ -171,7 +172,7 @@ std::string screaming_snake(std::string_view key) {
 }
 
 void nuxt_runtime_config(std::string_view text, const std::string& path, std::vector<model::EnvVar>& out) {
-  if (text.find("runtimeConfig") == std::string_view::npos) return;
+  if (!text::contains(text, "runtimeConfig")) return;
   const Tokens t(text);
   RuntimeConfig config(t, text, path, out);
   for (size_t i = 0; i + 2 < t.size(); ++i) {
@@ -202,7 +203,7 @@ std::vector<std::string> next_build_env_keys(std::string_view text) {
 
 std::vector<EnvDirLiteral> env_dir_literals(std::string_view text) {
   std::vector<EnvDirLiteral> out;
-  if (text.find("envDir") == std::string_view::npos && text.find("loadEnvConfig") == std::string_view::npos) return out;
+  if (!text::contains(text, "envDir") && !text::contains(text, "loadEnvConfig")) return out;
   const Tokens t(text);
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t.is_ident(i, "envDir") && t.is_punct(i + 1, ":")) {

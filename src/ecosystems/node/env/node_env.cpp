@@ -14,6 +14,7 @@
 #include "fileset/paths.h"
 #include "fileset/source_text.h"
 #include "lib/jstokens/jstokens.h"
+#include "lib/text/contains.h"
 
 namespace tessan::ecosystems::node::env {
 
@@ -284,7 +285,7 @@ void find_reads(std::string_view text, const std::string& path, std::vector<mode
   // `import.meta.env`, SvelteKit's `$env/...` modules and their `env`
   // object; strings with escapes are not taken): most source files never
   // spell it and need no tokens.
-  if (text.find("env") == std::string_view::npos) return;
+  if (!text::contains(text, "env")) return;
   ecosystems::env::RefusedNames refused;
   Reader reader(text, path, out, refused);
   reader.run();

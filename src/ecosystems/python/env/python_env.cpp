@@ -17,6 +17,7 @@
 #include "fileset/paths.h"
 #include "fileset/source_text.h"
 #include "lib/pysyntax/parser.h"
+#include "lib/text/contains.h"
 
 namespace tessan::ecosystems::python::env {
 
@@ -30,7 +31,7 @@ constexpr std::array<std::string_view, 4> kSettingsNames = {"settings", "config"
 /// from `base`): enough for split settings, bounded for hostile ones.
 constexpr int kImportRounds = 4;
 
-bool mentions(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+bool mentions(std::string_view text, std::string_view word) { return text::contains(text, word); }
 
 /// Every read form needs one of these words in its module (its import).
 bool may_read(std::string_view text) {
