@@ -9,9 +9,9 @@ and which share of it is pruned or ignored output comes from the shape table
 `bench/corpus_data/shapes.json`, not from this code.
 
 File sizes are drawn from percentiles measured on real packages (npm
-tarballs, PyPI sdists, generator output; see bench/corpus_data/LICENSES.md), and
-contents are real files (bench/corpus_data/files, tests/python/fixtures) repeated or cut to the drawn
-size so that they stay parseable: a Python module is cut between top-level
+tarballs, PyPI sdists, generator output; see bench/corpus_data/LICENSES.md),
+and contents are real files (bench/corpus_data/files, tests/python/fixtures)
+repeated or cut to the drawn size so that they stay parseable: a Python module is cut between top-level
 statements, a package.json stays valid JSON with its real dependencies and
 scripts (keys are dropped to shrink it), other text is cut at a line end.
 
@@ -19,6 +19,23 @@ The same arguments give a byte-identical tree (one seeded RNG, fixed
 iteration order). Files with the same content are hard links of one another.
 Corpora are cached under --cache, keyed by the digest of the shape table,
 the files it names and this generator, and reused while those are unchanged.
+
+The table:
+  size_percentiles   per kind of file, the sizes at percentile_points
+  templates          per kind, the real files its contents come from and how
+                     they are shaped to a size (python, package-json, lines,
+                     whole: the nearest in size, used unchanged)
+  extensions         per kind, the file name endings with their weights
+  repositories       the kinds of repository, each with its share of the
+                     corpus' files, its range of files per repository, its
+                     root files, its units (packages, apps, modules: weight,
+                     files per unit, directory templates, manifest, fixed
+                     files, .gitignore odds, source directories and kinds)
+                     and its ignored output (share, directories, kinds, logs)
+Entries are [path, "file", repository-relative path] (a real file used whole),
+[path, "kind", kind] (drawn), [path, "lock", kind, size] or [path, "empty"].
+Directory templates fill {word} from `words` and {name} with a name unique
+in the repository; weights are relative.
 
     python bench/corpus.py --files 50000 [--seed 1] [--cache DIR]
 
@@ -104,9 +121,10 @@ def quantize(size):
 
 
 def python_boundaries(text):
-    """(head, body, ends): the module's text, the part that may be repeated
-    (without its docstring and __future__ imports, which must come first), and
-    the byte offsets where each top-level statement of head+body*k ends."""
+    """(head, body, head_ends, body_ends): the module's bytes; the part that
+    may be repeated after it (without the docstring and __future__ imports,
+    which must come first); the byte offsets where each top-level statement
+    ends in head and in body."""
     tree = ast.parse(text)
     lines = text.splitlines(keepends=True)
     starts = [0]
@@ -164,7 +182,7 @@ class Contents:
                 self.cache[key] = shaped_python(loaded[index], size)
             elif shape == "whole":
                 # Small configuration files, used whole: the nearest in size.
-                self.cache[key] = min((t for t in self.templates[kind][1]), key=lambda t: (abs(len(t) - size), t))
+                self.cache[key] = min(loaded, key=lambda t: (abs(len(t) - size), t))
             else:
                 self.cache[key] = shaped_lines(loaded[index], size)
         return self.cache[key]
