@@ -425,14 +425,16 @@ def write_corpus(root, files, seed=1, shapes=None):
 def corpus(files, seed=1, cache=DEFAULT_CACHE):
     """(tree, summary) of the cached corpus, written first if absent."""
     cache = pathlib.Path(cache)
-    home = cache / f"corpus-{data_digest()}-{files}-s{seed}"
+    digest = data_digest()
+    home = cache / f"corpus-{digest}-{files}-s{seed}"
     summary_file = home / "summary.json"
     if summary_file.exists():
         return home / "tree", json.loads(summary_file.read_text())
     cache.mkdir(parents=True, exist_ok=True)
     # Corpora of an older table or generator are of no further use.
-    for old in cache.glob(f"corpus-*-{files}-s{seed}"):
-        shutil.rmtree(old, ignore_errors=True)
+    for old in cache.glob("corpus-*"):
+        if not old.name.startswith(f"corpus-{digest}-"):
+            shutil.rmtree(old, ignore_errors=True)
     staging = pathlib.Path(tempfile.mkdtemp(prefix=".staging-", dir=cache))
     try:
         summary = write_corpus(staging / "tree", files, seed)
