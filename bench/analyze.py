@@ -1,191 +1,193 @@
-"""The whole request loop of analyze() over a generated monorepo, against one
-scan() of the same tree written to disk, in the same run.
+"""The whole request loop of analyze() against one scan() of the same tree,
+on corpora shaped like real repositories (bench/corpus.py) of several sizes.
 
-The repository has more than 100,000 entries shaped like a real monorepo:
-Node packages and Python services at several depths (package.json and
-pyproject.toml), a few hundred .gitignore files at several depths, sources
-8 to 12 path components deep, and ignored build output, logs and caches.
+For each size the loop starts from the bare inventory (paths and sizes of
+every file, as a caller lists them, no hints) and answers every file request
+with the bytes on disk until status is "complete". Contenders, alternating
+within each round, medians of the rounds:
 
-    PYTHONPATH=build/<dir>/python python bench/analyze.py [--keep DIR]
+  scan       tessan.scan(tree)
+  loop       the request loop with the inventory as a list of dicts
+  inventory  the same loop with tessan.Inventory(files), built once per
+             loop and counted in it (only when the module has Inventory)
 
-Measured:
-  loop_s         the request loop from the bare inventory to status
-                 "complete", answering every batch from memory
-  max_call_s     the slowest single analyze() call of that loop
-  scan_s         tessan.scan() of the tree on disk (best of three)
-  build_input_s  building the inventory in Python with os.scandir (paths,
-                 sizes and link flags of every entry)
+Loop CPU and wall are those of the analyze() calls (and of building the
+Inventory); reading the requested files from disk is the caller's cost and
+is reported apart (answer_cpu_s). CPU is this process's (the module works
+on the calling thread).
 
-The last line printed is one JSON object with entries, calls, loop_s,
-max_call_s, scan_s, build_input_s, ratio_loop_scan (loop_s / scan_s) and
-ratio_call_scan (max_call_s / scan_s). Targets: ratio_loop_scan at most 2,
-ratio_call_scan at most 0.5. The machine's load disturbs wall-clock times;
-compare ratios from one run.
+    PYTHONPATH=build/<dir>/python python bench/analyze.py [--sizes 10000 50000 150000]
+        [--rounds 3] [--seed 1] [--cache DIR]
+
+Targets printed beside the figures: loop at most 2x scan CPU at every size,
+the ratio not growing with size (largest / smallest ratio within 1.3), at
+most 20 calls at the largest size. The load average is printed at the start
+and end of each size; the machine's load disturbs wall times more than CPU.
+The last line is one JSON object with every figure.
 """
 
 import argparse
 import json
 import os
 import pathlib
-import shutil
+import statistics
 import sys
-import tempfile
 import time
 
-import tessan
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import corpus  # noqa: E402
 
-SCOPES = 16
-PACKAGES_PER_SCOPE = 20
-SERVICES = 60
-FEATURES = 4
-FILES_PER_LEAF = 16
+import tessan  # noqa: E402
 
-ROOT_GITIGNORE = b"node_modules/\n*.log\n.cache/\ncoverage/\n*.tsbuildinfo\n"
-PACKAGE_GITIGNORE = b"dist/\n*.local\n!keep.local\n/tmp/\nsrc/**/generated/\n"
-SERVICE_GITIGNORE = b"__pycache__/\n*.pyc\n/build/\n.env\n"
-FEATURE_GITIGNORE = b"*.snap\n!important.snap\n"
-SOURCE = b"export const value = 1;\n"
-PYSOURCE = b"VALUE = 1\n"
+MAX_LOOP_RATIO = 2.0
+MAX_RATIO_GROWTH = 1.3
+MAX_CALLS = 20
 
 
-def package_json(name, deps):
-    body = {"name": name, "version": "1.0.0", "dependencies": deps, "scripts": {"build": "vite build"}}
-    return json.dumps(body).encode()
-
-
-def fill(files, leaves, name, data):
-    """FILES_PER_LEAF files named `name` (with the index) in each leaf."""
-    for leaf in leaves:
-        for i in range(FILES_PER_LEAF):
-            files[f"{leaf}/{name.format(i)}"] = data
-
-
-def generate():
-    """path -> bytes of every file of the repository."""
-    files = {
-        ".gitignore": ROOT_GITIGNORE,
-        "package.json": json.dumps({"name": "mono", "private": True, "workspaces": ["packages/*/*"]}).encode(),
-        ".nvmrc": b"20\n",
-        ".python-version": b"3.12\n",
-    }
-    for s in range(SCOPES):
-        for p in range(PACKAGES_PER_SCOPE):
-            base = f"packages/scope{s:02d}/pkg{p:02d}"
-            deps = {"react": "^18", "vite": "^5"} if p % 3 == 0 else {"lodash": "^4"}
-            files[f"{base}/package.json"] = package_json(f"@s{s}/p{p}", deps)
-            files[f"{base}/.gitignore"] = PACKAGE_GITIGNORE
-            files[f"{base}/vite.config.ts"] = b"export default {}\n"
-            files[f"{base}/dist/index.js"] = SOURCE
-            files[f"{base}/debug.log"] = b"x\n"
-            for f in range(FEATURES):
-                feature = f"{base}/src/features/f{f}"
-                if f == 0:
-                    files[f"{feature}/.gitignore"] = FEATURE_GITIGNORE
-                leaves = (f"{feature}/components/c{c}/widgets/w{w}" for c in range(2) for w in range(2))
-                fill(files, leaves, "file{}.ts", SOURCE)
-                files[f"{feature}/generated/out.ts"] = SOURCE
-            # A nested example app two levels further down.
-            if p % 10 == 0:
-                files[f"{base}/examples/demo/package.json"] = package_json("demo", {"vue": "^3"})
-    for v in range(SERVICES):
-        base = f"services/team{v % 5}/svc{v:02d}"
-        files[f"{base}/pyproject.toml"] = (
-            f'[project]\nname = "svc{v}"\nrequires-python = ">=3.11"\ndependencies = ["fastapi", "uvicorn"]\n'
-        ).encode()
-        files[f"{base}/.gitignore"] = SERVICE_GITIGNORE
-        files[f"{base}/app/__init__.py"] = b""
-        files[f"{base}/app/main.py"] = b"from fastapi import FastAPI\napp = FastAPI()\n"
-        leaves = (f"{base}/src/svc{v}/domain/m{m}/layer/d{d}" for m in range(6) for d in range(4))
-        fill(files, leaves, "mod{}.py", PYSOURCE)
-        files[f"{base}/build/lib/x.py"] = PYSOURCE
-    # Dependency trees a caller lists and the module prunes.
-    for n in range(2000):
-        files[f"node_modules/dep{n % 400}/lib/f{n}.js"] = SOURCE
-    return files
-
-
-def write_tree(root, files):
-    for path, data in files.items():
-        full = root / path
-        full.parent.mkdir(parents=True, exist_ok=True)
-        full.write_bytes(data)
-
-
-def build_input(root):
-    """The inventory of the tree as a caller builds it with os.scandir."""
+def list_inventory(tree):
+    """[{"path", "size"}] of every file below `tree`, in path order (a caller
+    lists everything; the module prunes)."""
     entries = []
-    stack = [(str(root), "")]
-    while stack:
-        directory, prefix = stack.pop()
-        with os.scandir(directory) as it:
-            for entry in it:
-                rel = prefix + entry.name
-                if entry.is_symlink():
-                    entries.append({"path": rel, "size": 0, "is_symlink": True})
-                elif entry.is_dir(follow_symlinks=False):
-                    stack.append((entry.path, rel + "/"))
-                else:
-                    entries.append({"path": rel, "size": entry.stat(follow_symlinks=False).st_size})
+    for dirpath, dirnames, filenames in os.walk(tree):
+        dirnames.sort()
+        rel = os.path.relpath(dirpath, tree)
+        prefix = "" if rel == "." else rel.replace(os.sep, "/") + "/"
+        for name in sorted(filenames):
+            st = os.lstat(os.path.join(dirpath, name))
+            entries.append({"path": prefix + name, "size": st.st_size})
+    entries.sort(key=lambda e: e["path"].encode())
     return entries
 
 
-def run_loop(inventory, available):
+def run_loop(tree, files, make_inventory=None):
+    """Drives analyze() to "complete". Returns the figures and the last result."""
+    cpu = wall = answer_cpu = max_call_wall = max_call_cpu = 0.0
+    calls = requested = 0
+    c0, w0 = time.process_time(), time.perf_counter()
+    inventory = make_inventory(files) if make_inventory else files
+    cpu += time.process_time() - c0
+    wall += time.perf_counter() - w0
     contents = {}
-    calls = 0
-    max_call = 0.0
-    start = time.perf_counter()
     while True:
-        call_start = time.perf_counter()
+        c0, w0 = time.process_time(), time.perf_counter()
         result = tessan.analyze(inventory, contents)
-        max_call = max(max_call, time.perf_counter() - call_start)
+        call_cpu, call_wall = time.process_time() - c0, time.perf_counter() - w0
+        cpu += call_cpu
+        wall += call_wall
+        max_call_cpu = max(max_call_cpu, call_cpu)
+        max_call_wall = max(max_call_wall, call_wall)
         calls += 1
         if result.status == "complete":
             break
+        c0 = time.process_time()
         for request in result.file_requests:
-            contents[request.path] = available.get(request.path)
-    return time.perf_counter() - start, max_call, calls, result
+            requested += 1
+            try:
+                contents[request.path] = (tree / request.path).read_bytes()
+            except OSError:
+                contents[request.path] = None
+        answer_cpu += time.process_time() - c0
+    figures = {"cpu": cpu, "wall": wall, "calls": calls, "requested": requested, "answer_cpu": answer_cpu,
+               "max_call_cpu": max_call_cpu, "max_call_wall": max_call_wall}
+    return figures, result
 
 
-def best_of(n, fn):
-    best, value = None, None
-    for _ in range(n):
-        start = time.perf_counter()
-        value = fn()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best, value
+def run_scan(tree):
+    c0, w0 = time.process_time(), time.perf_counter()
+    result = tessan.scan(str(tree))
+    return {"cpu": time.process_time() - c0, "wall": time.perf_counter() - w0}, result
+
+
+def load():
+    return [round(x, 2) for x in os.getloadavg()]
+
+
+def measure(tree, files, rounds):
+    """Median figures of each contender over alternating rounds."""
+    contenders = {"scan": lambda: run_scan(tree), "loop": lambda: run_loop(tree, files)}
+    inventory_type = getattr(tessan, "Inventory", None)
+    if inventory_type is not None:
+        contenders["inventory"] = lambda: run_loop(tree, files, inventory_type)
+    samples = {name: [] for name in contenders}
+    results = {}
+    for r in range(rounds + 1):  # the first round warms the page cache and is dropped
+        for name, fn in contenders.items():
+            figures, results[name] = fn()
+            if r:
+                samples[name].append(figures)
+        if r:
+            print(f"  round {r}: " + ", ".join(
+                f"{n} cpu {s[-1]['cpu']:.3f} s wall {s[-1]['wall']:.3f} s" for n, s in samples.items()), flush=True)
+    medians = {name: {key: statistics.median(s[key] for s in runs) for key in runs[0]}
+               for name, runs in samples.items()}
+    return medians, results
+
+
+def report_size(size, tree, summary, rounds):
+    files = list_inventory(tree)
+    load_start = load()
+    print(f"{size} files ({summary['package_json']} package.json, mean {summary['mean_size']} bytes), "
+          f"load average {load_start}", flush=True)
+    medians, results = measure(tree, files, rounds)
+    load_end = load()
+    scan, loop = medians["scan"], medians["loop"]
+    apps = {name: len(result.applications) for name, result in results.items()}
+    row = {"files": len(files), "calls": loop["calls"], "requested": loop["requested"]}
+    for name, figures in (("loop", loop), ("scan", scan)):
+        row[f"{name}_cpu_s"], row[f"{name}_wall_s"] = round(figures["cpu"], 3), round(figures["wall"], 3)
+    row.update({
+        "ratio_cpu": round(loop["cpu"] / scan["cpu"], 2),
+        "ratio_wall": round(loop["wall"] / scan["wall"], 2),
+        "max_call_cpu_s": round(loop["max_call_cpu"], 3),
+        "max_call_wall_s": round(loop["max_call_wall"], 3),
+        "answer_cpu_s": round(loop["answer_cpu"], 3),
+        "applications": apps,
+        "load_start": load_start,
+        "load_end": load_end,
+    })
+    if "inventory" in medians:
+        inv = medians["inventory"]
+        row.update({
+            "inventory_calls": inv["calls"],
+            "inventory_cpu_s": round(inv["cpu"], 3),
+            "inventory_wall_s": round(inv["wall"], 3),
+            "inventory_ratio_cpu": round(inv["cpu"] / scan["cpu"], 2),
+            "inventory_ratio_wall": round(inv["wall"] / scan["wall"], 2),
+        })
+    print(f"  files {row['files']}, calls {row['calls']} ({row['requested']} files requested), "
+          f"loop cpu {row['loop_cpu_s']} s wall {row['loop_wall_s']} s, "
+          f"scan cpu {row['scan_cpu_s']} s wall {row['scan_wall_s']} s, "
+          f"loop/scan cpu {row['ratio_cpu']} wall {row['ratio_wall']} (target <= {MAX_LOOP_RATIO}), "
+          f"max call cpu {row['max_call_cpu_s']} s wall {row['max_call_wall_s']} s", flush=True)
+    if "inventory" in medians:
+        print(f"  Inventory: calls {row['inventory_calls']}, cpu {row['inventory_cpu_s']} s "
+              f"wall {row['inventory_wall_s']} s, /scan cpu {row['inventory_ratio_cpu']} "
+              f"wall {row['inventory_ratio_wall']}", flush=True)
+    print(f"  applications {apps}; load average at end {load_end}", flush=True)
+    return row
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--keep", help="write the tree here and keep it (default: a temporary directory)")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--sizes", type=int, nargs="+", default=[10000, 50000, 150000])
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--cache", default=str(corpus.DEFAULT_CACHE))
     args = parser.parse_args()
-    available = generate()
-    root = pathlib.Path(args.keep) if args.keep else pathlib.Path(tempfile.mkdtemp(prefix="tessan-bench-"))
-    try:
-        write_tree(root, available)
-        build_s, inventory = best_of(3, lambda: build_input(root))
-        inventory.sort(key=lambda e: e["path"])
-        scan_s, scanned = best_of(3, lambda: tessan.scan(str(root)))
-        loop_s, max_call_s, calls, result = run_loop(inventory, available)
-    finally:
-        if not args.keep:
-            shutil.rmtree(root, ignore_errors=True)
-    print(
-        f"applications: loop {len(result.applications)} scan {len(scanned.applications)}; "
-        f"load average {os.getloadavg()[0]:.2f}",
-        file=sys.stderr,
-    )
-    print(json.dumps({
-        "entries": len(inventory),
-        "calls": calls,
-        "loop_s": round(loop_s, 3),
-        "max_call_s": round(max_call_s, 3),
-        "scan_s": round(scan_s, 3),
-        "build_input_s": round(build_s, 3),
-        "ratio_loop_scan": round(loop_s / scan_s, 2),
-        "ratio_call_scan": round(max_call_s / scan_s, 2),
-    }))
+    if args.rounds < 1:
+        parser.error("--rounds must be at least 1")
+    rows = []
+    for size in sorted(args.sizes):
+        tree, summary = corpus.corpus(size, args.seed, args.cache)
+        rows.append(report_size(size, tree, summary, args.rounds))
+    ratios = [row["ratio_cpu"] for row in rows]
+    growth = max(ratios) / min(ratios)
+    print(f"targets: loop/scan cpu {ratios} (each <= {MAX_LOOP_RATIO}: "
+          f"{'met' if max(ratios) <= MAX_LOOP_RATIO else 'not met'}); "
+          f"growth {growth:.2f} (<= {MAX_RATIO_GROWTH}: {'met' if growth <= MAX_RATIO_GROWTH else 'not met'}); "
+          f"calls at {rows[-1]['files']} files {rows[-1]['calls']} (<= {MAX_CALLS}: "
+          f"{'met' if rows[-1]['calls'] <= MAX_CALLS else 'not met'})", flush=True)
+    print(json.dumps({"rounds": args.rounds, "ratio_growth": round(growth, 2), "sizes": rows}))
 
 
 if __name__ == "__main__":
