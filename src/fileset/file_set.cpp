@@ -127,11 +127,17 @@ std::vector<std::string_view> FileSet::under(std::string_view dir) const {
   return out;
 }
 
-std::vector<std::string> FileSet::dirs_with(std::string_view name) const { return std::move(dirs_with_each({name})[0]); }
+std::vector<std::string> FileSet::dirs_with(std::string_view name, std::string_view below) const {
+  return std::move(dirs_with_each({name}, below)[0]);
+}
 
-std::vector<std::vector<std::string>> FileSet::dirs_with_each(const std::vector<std::string_view>& names) const {
+std::vector<std::vector<std::string>> FileSet::dirs_with_each(const std::vector<std::string_view>& names,
+                                                              std::string_view below) const {
   std::vector<std::vector<std::string>> out(names.size());
-  for (const auto& [path, size] : files_) {
+  const std::string prefix = below.empty() ? std::string() : std::string(below) + "/";
+  for (auto it = files_.lower_bound(prefix); it != files_.end(); ++it) {
+    const std::string_view path = (*it).first;
+    if (!path.starts_with(prefix)) break;
     const DirAndName split = split_dir_name(path);
     for (size_t i = 0; i < names.size(); ++i) {
       if (split.name == names[i]) out[i].emplace_back(split.dir);

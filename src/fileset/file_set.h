@@ -93,9 +93,13 @@ class FileSet {
   /// Every listed path below `dir` ("" for the root), at any depth, in order.
   std::vector<std::string_view> under(std::string_view dir) const;
   /// Directories ("" for the root) holding a file named `name`, sorted.
-  std::vector<std::string> dirs_with(std::string_view name) const;
+  /// Only directories at or below `below` when it is not empty: that
+  /// passes over the files below it alone, so a question asked once per
+  /// project does not cost a pass over the repository each time.
+  std::vector<std::string> dirs_with(std::string_view name, std::string_view below = {}) const;
   /// `dirs_with` of each of `names`, in one pass over the paths.
-  std::vector<std::vector<std::string>> dirs_with_each(const std::vector<std::string_view>& names) const;
+  std::vector<std::vector<std::string>> dirs_with_each(const std::vector<std::string_view>& names,
+                                                       std::string_view below = {}) const;
 
   // Request protocol; every one of these is a no-op (or empty) on disk.
   bool is_pending(std::string_view path) const;

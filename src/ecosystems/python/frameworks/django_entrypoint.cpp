@@ -254,7 +254,7 @@ class Resolver {
     const std::string own = context_.dir == "." ? std::string() : context_.dir;
     std::optional<Manage> best;
     size_t best_depth = 0;
-    for (const std::string& dir : files_.dirs_with("manage.py")) {
+    for (const std::string& dir : files_.dirs_with("manage.py", own)) {
       if (!own.empty() && !(dir == own || (dir.starts_with(own) && dir.size() > own.size() && dir[own.size()] == '/'))) {
         continue;
       }
@@ -275,7 +275,7 @@ class Resolver {
     const std::string own = context_.dir == "." ? std::string() : context_.dir;
     std::vector<std::tuple<size_t, std::string, int>> found;
     const std::vector<std::string_view> names = {"wsgi.py", "asgi.py"};
-    const auto dirs = files_.dirs_with_each(names);
+    const auto dirs = files_.dirs_with_each(names, own);
     for (size_t n = 0; n < names.size(); ++n) {
       for (const std::string& dir : dirs[n]) {
         if (!own.empty() && !(dir.starts_with(own) && dir.size() > own.size() && dir[own.size()] == '/')) continue;
