@@ -49,6 +49,13 @@ python=$(pyenv_python 3.11 2>/dev/null || true)
 
 # One CMake toolchain file per target, with wrappers that call Zig: CMake
 # wants one executable per tool.
+# A file is rewritten only when its text changes: a compiler with a new
+# timestamp makes CMake rebuild everything.
+write_if_changed() { # FILE, the text on stdin
+  local text
+  text=$(cat)
+  [[ -f $1 && $(cat "$1") == "$text" ]] || printf '%s\n' "$text" >"$1"
+}
 toolchain() {
   local platform=$1 target=${PLATFORMS[$1]} dir=$PWD/build/zig/$1
   mkdir -p "$dir"
@@ -56,10 +63,10 @@ toolchain() {
     case $tool in
       cc | c++) printf '#!/bin/sh\nexec "%s" -m ziglang %s -target %s "$@"\n' "$tools/bin/python" "$tool" "$target" ;;
       *) printf '#!/bin/sh\nexec "%s" -m ziglang %s "$@"\n' "$tools/bin/python" "$tool" ;;
-    esac >"$dir/$tool"
+    esac | write_if_changed "$dir/$tool"
     chmod +x "$dir/$tool"
   done
-  cat >"$dir/toolchain.cmake" <<EOF
+  write_if_changed "$dir/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${target%%-*})
 set(CMAKE_C_COMPILER "$dir/cc")
