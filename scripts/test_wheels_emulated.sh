@@ -109,7 +109,7 @@ smoke() {
   pip=$(pip_wheel)
   local target=$work/$name ref
   ref=$(reference)
-  say "$(basename "$wheel") installed by $("$@" "$pip/pip" --version | cut -d' ' -f1-2) on $("$@" -c 'import sys, platform; print(f"Python {platform.python_version()} ({platform.machine()}, {platform.libc_ver()[0] or "musl"})")' 2>/dev/null)"
+  say "$(basename "$wheel") installed by $("$@" "$pip/pip" --version | cut -d' ' -f1-2) on $("$@" -c 'import platform; print("Python", platform.python_version(), platform.machine())')"
   "$@" "$pip/pip" install -q --disable-pip-version-check --no-cache-dir --no-deps --no-index --target "$target" "$wheel" >&2 ||
     die "the target's pip refused $(basename "$wheel")"
   "$@" tools/smoke_wheel.py "$target" "$work/$name.json" || die "the smoke run failed on $name"
@@ -153,11 +153,11 @@ musl() {
     (cd "$build/zlib-src" && CC=musl-gcc CFLAGS="-O2 -fPIC" ./configure --static --prefix="$build/zlib" &&
       make -j2 && make install) >"$build/zlib.log" 2>&1 || die "zlib did not build: $build/zlib.log"
     unpack_orig python3.11 "$build/cpython-src"
-    # musl-gcc is gcc with musl's headers and libraries, so it names gcc's
-    # multiarch (x86_64-linux-gnu), which CPython's configure rejects for a
-    # musl triplet; without an answer configure takes the triplet.
+    # musl-gcc is gcc with musl's headers and libraries, but it names gcc's
+    # multiarch (x86_64-linux-gnu): CPython's configure rejects that for a
+    # musl triplet, and its setup.py would add glibc's header directory.
     mkdir -p "$build/bin"
-    printf '#!/bin/sh\n[ "$1" = --print-multiarch ] && exit 0\nexec musl-gcc "$@"\n' >"$build/bin/cc"
+    printf '#!/bin/sh\ncase "$1" in -print-multiarch | --print-multiarch) echo x86_64-linux-musl; exit 0 ;; esac\nexec musl-gcc "$@"\n' >"$build/bin/cc"
     chmod +x "$build/bin/cc"
     # pkg-config sees zlib alone: none of this machine's glibc libraries
     # may end up in the musl interpreter.

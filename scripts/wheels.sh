@@ -8,9 +8,11 @@
 # The module keeps to CPython's stable ABI, so one wheel per platform
 # (cp311-abi3) serves every CPython from 3.11 on.
 #
-# Usage: scripts/wheels.sh [TARGET...]
+# Usage: scripts/wheels.sh [--emulate] [TARGET...]
 #   TARGET is one of the PLATFORMS below, or "host": the manylinux2014 wheel
 #   of this machine's architecture. Without TARGET: every platform.
+#   --emulate: then run the wheels of other platforms on their own CPython
+#   (scripts/test_wheels_emulated.sh; needs this machine's wheel in dist/).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/pyenv_python.sh
@@ -23,6 +25,11 @@ declare -A PLATFORMS=(
 )
 ORDER=(manylinux2014_x86_64 manylinux2014_aarch64 musllinux_1_2_x86_64)
 
+emulate=0
+if [[ ${1:-} == --emulate ]]; then
+  emulate=1
+  shift
+fi
 targets=("$@")
 ((${#targets[@]})) || targets=("${ORDER[@]}")
 for i in "${!targets[@]}"; do
@@ -97,7 +104,17 @@ for platform in "${targets[@]}"; do
     # auditwheel repairs for this machine's architecture and C library
     # only; a wheel that needs nothing outside the policy is repaired by
     # its tag alone.
-    shown=$(auditwheel show "$wheel" 2>&1)
+    needed=()
+    if [[ $platform == musllinux_* ]]; then
+      # Zig's musl module needs "libc.so", which auditwheel's musl policy
+      # does not know (and, looking for it here, finds glibc's linker script
+      # and stops); a module linked on a musl system needs
+      # "libc.musl-ARCH.so.1". musl's loader takes both for itself.
+      needed=(--replace-needed "libc.so=libc.musl-$arch.so.1")
+      mkdir -p "$raw/musl"
+      wheel=$("$tools/bin/python" tools/retag_wheel.py "${needed[@]}" "$wheel" "linux_$arch" "$raw/musl")
+    fi
+    shown=$(auditwheel show "$wheel" 2>&1) || { echo "$shown" >&2; echo "wheels.sh: auditwheel failed on $wheel" >&2; exit 1; }
     echo "$shown" >&2
     policy=${platform/manylinux2014_/manylinux_2_17_}
     grep -q "consistent with the.*\"$policy\"" <<<"${shown//$'\n'/ }" &&
@@ -106,5 +123,15 @@ for platform in "${targets[@]}"; do
     "$tools/bin/python" tools/retag_wheel.py "$wheel" "$platform" dist >&2
   fi
   auditwheel show dist/tessan-*"$platform"*.whl >&2
+  # A tag is claimed only for a wheel that also passes the symbol check.
+  built=$(ls dist/tessan-*"$platform"*.whl)
+  "$tools/bin/python" tools/check_wheel.py "$built" || { rm -f "$built"; exit 1; }
 done
+if ((emulate)); then
+  foreign=()
+  for platform in "${targets[@]}"; do
+    [[ $platform == manylinux*_"$(uname -m)" ]] || foreign+=("$platform")
+  done
+  ((${#foreign[@]} == 0)) || scripts/test_wheels_emulated.sh "${foreign[@]}"
+fi
 ls dist/*.whl
