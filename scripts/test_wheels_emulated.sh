@@ -94,7 +94,7 @@ reference() {
     local python host
     python=$(pyenv_python 3.11 2>/dev/null) || python=$repo/.venv/bin/python
     host=$(the_wheel "manylinux2014_$(uname -m)")
-    "$python" -m pip install -q --no-deps --no-index --target "$work/host" "$host" >&2
+    "$python" -m pip install -q --disable-pip-version-check --root-user-action=ignore --no-deps --no-index --target "$work/host" "$host" >&2
     "$python" tools/smoke_wheel.py "$work/host" "$out"
   fi
   echo "$out"
@@ -110,7 +110,7 @@ smoke() {
   local target=$work/$name ref
   ref=$(reference)
   say "$(basename "$wheel") installed by $("$@" "$pip/pip" --version | cut -d' ' -f1-2) on $("$@" -c 'import platform; print("Python", platform.python_version(), platform.machine())')"
-  "$@" "$pip/pip" install -q --disable-pip-version-check --no-cache-dir --no-deps --no-index --target "$target" "$wheel" >&2 ||
+  "$@" "$pip/pip" install -q --disable-pip-version-check --root-user-action=ignore --no-cache-dir --no-deps --no-index --target "$target" "$wheel" >&2 ||
     die "the target's pip refused $(basename "$wheel")"
   "$@" tools/smoke_wheel.py "$target" "$work/$name.json" || die "the smoke run failed on $name"
   if ! cmp -s "$ref" "$work/$name.json"; then

@@ -33,7 +33,8 @@ MACHINES = {"x86_64": "EM_X86_64", "aarch64": "EM_AARCH64"}
 GLIBC_MAX = {"manylinux2014": (2, 17)}
 # What each C library's wheels may link: the C library and, for glibc, the
 # parts it ships as separate files.
-GLIBC_LIBRARIES = {"libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2", "librt.so.1"}
+GLIBC_LIBRARIES = {"libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2", "librt.so.1",
+                   "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1"}  # the loader: thread-local storage
 MUSL_LIBRARIES = {"libc.so"} | {f"libc.musl-{arch}.so.1" for arch in MACHINES}
 # The C library's own part of the C++ ABI: static destructors and
 # thread-local destructors are registered with the C library.

@@ -26,18 +26,20 @@ MODULE = """
 #include <stdlib.h>
 __attribute__((visibility("default"))) void *PyInit__tessan(void) {
     static char text[16];
-    snprintf(text, sizeof text, "%d", 1);
+    static __thread int calls;
+    snprintf(text, sizeof text, "%d", ++calls);
     return NEWER ? reallocarray(NULL, 2, 8) : text;
 }
 """
 
 # compiler, extra flags, platform tag, the problem expected (None: accepted)
 CASES = [
+    # Thread-local storage makes a glibc module need the loader too.
     ("gcc", [], "manylinux2014_x86_64", None),
     ("musl-gcc", [], "musllinux_1_2_x86_64", None),
     # A glibc module asks for glibc's symbol versions and its libc.so.6.
     ("gcc", [], "musllinux_1_2_x86_64", "asks for symbol versions, which musl has none of"),
-    ("gcc", [], "musllinux_1_2_x86_64", "needs libraries outside its C library: ['libc.so.6']"),
+    ("gcc", [], "musllinux_1_2_x86_64", "needs libraries outside its C library: ['ld-linux-x86-64.so.2', 'libc.so.6']"),
     ("musl-gcc", [], "manylinux2014_x86_64", "needs libraries outside its C library: ['libc.so']"),
     # reallocarray came with glibc 2.26.
     ("gcc", ["-DNEWER=1"], "manylinux2014_x86_64", "needs glibc newer than 2.17: ['GLIBC_2.26']"),
