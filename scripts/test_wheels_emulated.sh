@@ -18,7 +18,7 @@
 # Everything downloaded comes through apt, which checks it against Debian's
 # signed indexes; the CPython and zlib tarballs are checked again against
 # the SHA-256 sums of their .dsc. Downloads, the sysroot and the musl build
-# are kept under build/emulation, so a second run takes a minute or two.
+# are kept under build/emulation, so a second run takes under a minute.
 #
 # Needs root for apt (or the packages below already installed): the arm64
 # architecture in dpkg (dpkg --add-architecture arm64), a deb-src line for
@@ -148,7 +148,7 @@ musl() {
   version="$(basename "$(ls "$sources"/python3.11_*.dsc)") $(basename "$(ls "$sources"/zlib_*.dsc)") musl $(dpkg-query -W -f '${Version}' musl)"
   if [[ $(cat "$build/.stamp" 2>/dev/null) != "$version" ]]; then
     rm -rf "$build"
-    say "building zlib and CPython with musl-gcc (once; a few minutes)"
+    say "building zlib and CPython with musl-gcc (once; minutes)"
     unpack_orig zlib "$build/zlib-src"
     (cd "$build/zlib-src" && CC=musl-gcc CFLAGS="-O2 -fPIC" ./configure --static --prefix="$build/zlib" &&
       make -j2 && make install) >"$build/zlib.log" 2>&1 || die "zlib did not build: $build/zlib.log"
