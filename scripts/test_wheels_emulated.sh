@@ -27,6 +27,7 @@
 # Usage: scripts/test_wheels_emulated.sh [PLATFORM...]
 #   PLATFORM: manylinux2014_aarch64 or musllinux_1_2_x86_64; default both.
 set -euo pipefail
+shopt -s inherit_errexit  # the steps run inside $(...) stop at their first error too
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/pyenv_python.sh
 
