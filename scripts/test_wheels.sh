@@ -3,9 +3,10 @@
 # every CPython from 3.11 on) is installed into a fresh virtual environment
 # of each CPython 3.11 and later that pyenv has, and the pytest suite runs
 # against the installed package from outside the source tree, so that
-# nothing but the wheel provides `tessan`. Wheels of other architectures or
-# C libraries, which no interpreter here can load, are checked by their
-# symbols (tools/check_wheel.py) instead; every wheel is checked so.
+# nothing but the wheel provides `tessan`. Every wheel of dist/ is checked by
+# its symbols (tools/check_wheel.py); those of other architectures or C
+# libraries run on their own CPython in scripts/test_wheels_emulated.sh,
+# on demand (it needs root once and builds a CPython).
 #
 # The interpreter named by --full (default 3.12) runs the whole suite with
 # the development requirements; the others run a smoke subset that touches

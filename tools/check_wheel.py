@@ -9,8 +9,12 @@ A wheel passes when its module
 - needs no C++ runtime at run time: no undefined std:: or __cxa_ symbol and
   no libstdc++ or libc++ among its needed libraries;
 - needs from CPython only functions of the stable ABI's namespace (Py, _Py);
-- for a manylinux2014 tag, asks for no glibc symbol version above 2.17, and
-  for no C library function without a version (one glibc 2.17 lacks).
+- for a manylinux2014 tag, needs no library but glibc's, asks for no glibc
+  symbol version above 2.17, and for no C library function without a
+  version (one glibc 2.17 lacks);
+- for a musllinux tag, needs no library but musl's libc (which holds libm,
+  libpthread and libdl too) and asks for no symbol version at all (musl has
+  none: a versioned symbol is glibc's).
 
 Needs pyelftools (installed with auditwheel).
 Usage: check_wheel.py WHEEL...
@@ -27,9 +31,17 @@ from elftools.elf.gnuversions import GNUVerNeedSection
 
 MACHINES = {"x86_64": "EM_X86_64", "aarch64": "EM_AARCH64"}
 GLIBC_MAX = {"manylinux2014": (2, 17)}
+# What each C library's wheels may link: the C library and, for glibc, the
+# parts it ships as separate files.
+GLIBC_LIBRARIES = {"libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2", "librt.so.1",
+                   "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1"}  # the loader: thread-local storage
+MUSL_LIBRARIES = {"libc.so"} | {f"libc.musl-{arch}.so.1" for arch in MACHINES}
 # The C library's own part of the C++ ABI: static destructors and
 # thread-local destructors are registered with the C library.
 C_LIBRARY_CXA = {"__cxa_atexit", "__cxa_finalize", "__cxa_thread_atexit_impl"}
+# The entry points the C library's start files (crti.o) give every shared
+# object: some toolchains leave them visible; they are nobody's namespace.
+START_FILES = {"_init", "_fini"}
 
 
 def undefined_unversioned(elf):
@@ -65,6 +77,7 @@ def problems_of(name, data):
                 undefined.add(symbol.name)
             elif symbol["st_other"]["visibility"] == "STV_DEFAULT":
                 exported.add(symbol.name)
+        exported -= START_FILES
         if exported != {"PyInit__tessan"}:
             found.append(f"exports more than PyInit__tessan: {sorted(exported - {'PyInit__tessan'})[:10]}")
         cxx = sorted(s for s in undefined - C_LIBRARY_CXA
@@ -73,19 +86,25 @@ def problems_of(name, data):
             found.append(f"needs the C++ runtime: {cxx[:10]}")
         needed = [tag.needed for section in elf.iter_sections() if isinstance(section, DynamicSection)
                   for tag in section.iter_tags() if tag.entry.d_tag == "DT_NEEDED"]
-        runtime = [n for n in needed if "stdc++" in n or "c++" in n]
+        runtime = [n for n in needed if "stdc++" in n or "c++" in n or "libgcc_s" in n]
         if runtime:
             found.append(f"links a C++ runtime: {runtime}")
+        allowed = MUSL_LIBRARIES if tag.startswith("musllinux") else GLIBC_LIBRARIES
+        foreign = sorted(set(needed) - allowed - set(runtime))
+        if foreign:
+            found.append(f"needs libraries outside its C library: {foreign}")
+        versions = set()
+        for section in elf.iter_sections():
+            if isinstance(section, GNUVerNeedSection):
+                for _, auxes in section.iter_versions():
+                    versions |= {aux.name for aux in auxes}
+        if tag.startswith("musllinux") and versions:
+            found.append(f"asks for symbol versions, which musl has none of: {sorted(versions)[:10]}")
         python = sorted(s for s in undefined if "Py" in s[:3] and not s.startswith(("Py", "_Py")))
         if python:
             found.append(f"unexpected Python symbols: {python}")
         limit = next((v for k, v in GLIBC_MAX.items() if tag.startswith(k)), None)
         if limit:
-            versions = set()
-            for section in elf.iter_sections():
-                if isinstance(section, GNUVerNeedSection):
-                    for _, auxes in section.iter_versions():
-                        versions |= {aux.name for aux in auxes}
             # Every glibc function carries a symbol version; one without is
             # a function the oldest glibc lacks (it came with a later one),
             # and the import would fail there.
