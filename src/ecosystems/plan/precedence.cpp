@@ -81,8 +81,7 @@ std::string_view deploy_file_source(std::string_view kind) {
   return row ? row->source : std::string_view("inferred");
 }
 
-std::vector<PlanLayer> deploy_file_layers(const std::vector<model::DeployFile>& files,
-                                          std::string_view application_dir) {
+std::vector<const model::DeployFile*> ranked_deploy_files(const std::vector<model::DeployFile>& files) {
   std::vector<const model::DeployFile*> ranked;
   for (const model::DeployFile& file : files) {
     // Development and test files describe no deployment.
@@ -95,7 +94,11 @@ std::vector<PlanLayer> deploy_file_layers(const std::vector<model::DeployFile>& 
     if (ra != rb) return ra < rb;
     return std::string_view(a->path) < std::string_view(b->path);
   });
+  return ranked;
+}
 
+std::vector<PlanLayer> deploy_file_layers(const std::vector<const model::DeployFile*>& ranked,
+                                          std::string_view application_dir) {
   std::vector<PlanLayer> layers;
   for (const model::DeployFile* file : ranked) {
     const bool file_is_ours = file->application_dir && *file->application_dir == application_dir;
