@@ -145,6 +145,11 @@ RULES = {
          "app/src-tauri/src/main.rs": "fn main() {}\n"},
         [],
     ),
+    "tauri shell crate at the root": (
+        {"src-tauri/Cargo.toml": '[package]\nname = "shell"\n[dependencies]\naxum = "0.7"\n',
+         "src-tauri/src/main.rs": "fn main() {}\n"},
+        [],
+    ),
     "maven aggregator": (pom(f"<dependencies>{SPRING_WEB}</dependencies>", packaging="pom"), []),
     "maven web starter only in tests": (
         pom(SPRING_WEB.replace("</dependency>", "<scope>test</scope></dependency>").join(
@@ -184,6 +189,10 @@ RULES = {
     ),
     "hugo theme example site": (
         {"themes/t/exampleSite/hugo.toml": "baseURL = 'x'\n", "themes/t/exampleSite/content/a.md": "x"},
+        [],
+    ),
+    "hugo theme's own configuration": (
+        {"themes/hugo.toml": "baseURL = 'x'\n", "themes/content/a.md": "x"},
         [],
     ),
     "config.toml without baseURL": ({"config.toml": "title = 'x'\n", "content/a.md": "x"}, []),

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ecosystems/stacks/line_reader.h"
+#include "fileset/paths.h"
 #include "lib/json/json.h"
 #include "lib/xml/xml.h"
 
@@ -78,7 +79,7 @@ std::optional<RawStackProject> read_project(const fileset::FileSet& files, const
 void read_sdk_pin(const fileset::FileSet& files, RawStackProject& project) {
   std::string dir = project.dir == "." ? std::string() : project.dir;
   for (;;) {
-    const std::string path = stacks::join_path(dir, "global.json");
+    const std::string path = fileset::path_in_record_dir(dir, "global.json");
     if (files.contains(path)) {
       const auto text = files.read_str(path);
       if (!text) return;
@@ -103,7 +104,8 @@ std::vector<RawStackProject> discover(const fileset::FileSet& files, const std::
     if (stacks::in_tool_output(dir_of(path))) continue;
     auto project = read_project(files, path);
     if (!project) continue;
-    auto [it, inserted] = by_dir.try_emplace(project->dir, *project);
+    // try_emplace leaves `project` whole when the directory has one already.
+    auto [it, inserted] = by_dir.try_emplace(project->dir, std::move(*project));
     if (!inserted && !web(it->second) && web(*project)) it->second = std::move(*project);
   }
   std::vector<RawStackProject> out;
