@@ -450,6 +450,15 @@ FLAT_COLLECTOR = {
     "Dockerfile": "FROM python:3.12-slim\nWORKDIR /app\nCOPY requirements.txt .\nRUN pip install -r requirements.txt\n"
     "COPY collector.py main.py\nCMD uvicorn main:app --host 0.0.0.0 --port 80\n",
 }
+# Thousands of stages, each built on the latest of the same name: the
+# final one still holds the first one's files and working directory.
+STAGE_CHAIN = {
+    "requirements.txt": "fastapi\nuvicorn\n",
+    "collector.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+    "Dockerfile": "FROM python:3.12-slim AS app\nWORKDIR /app\nCOPY collector.py main.py\n"
+    + "FROM app AS app\nCOPY requirements.txt .\n" * 3000
+    + "CMD uvicorn main:app --host 0.0.0.0 --port 80\n",
+}
 COMPOSE_BACKEND = {
     "backend/requirements.txt": "fastapi\nuvicorn\n",
     "backend/app/__init__.py": "",
@@ -481,6 +490,7 @@ def entrypoint(kind, module, attribute, import_root=".", is_factory=False):
         pytest.param(DJANGO_ASGI_PACKAGE, ".", entrypoint("asgi", "shop.asgi", "application"),
                      id="dockerfile-asgi-package"),
         pytest.param(FLAT_COLLECTOR, ".", entrypoint("asgi", "collector", "app"), id="copied-module"),
+        pytest.param(STAGE_CHAIN, ".", entrypoint("asgi", "collector", "app"), id="stage-chain"),
         pytest.param(COMPOSE_BACKEND, "backend", entrypoint("asgi", "app.main", "app", "backend"),
                      id="compose-service"),
     ],

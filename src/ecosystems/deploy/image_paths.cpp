@@ -29,32 +29,39 @@ bool ImagePaths::is_directory(std::string_view dir) const {
 std::optional<std::string> ImagePaths::find(size_t stage, std::string_view path, bool want_directory,
                                             int depth) const {
   if (stage >= image_.stages.size() || depth > 16) return std::nullopt;
-  const auto& copies = image_.stages[stage].copies;
-  // A later copy lays its files over an earlier one's.
-  for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
-    const ImageCopy& copy = *it;
-    if (copy.from_stage >= 0) {
-      if (const auto rest = below(path, copy.destination)) {
-        const std::string inner = joined(copy.source, *rest);
-        if (auto found = find(static_cast<size_t>(copy.from_stage), inner, want_directory, depth + 1)) return found;
-      }
-      continue;
+  // A later copy lays its files over an earlier one's, and a stage's own
+  // over those of the stage it is built on. Each base comes before its
+  // stage, so the walk ends.
+  for (int at = static_cast<int>(stage); at >= 0; at = image_.stages[static_cast<size_t>(at)].base) {
+    const auto& copies = image_.stages[static_cast<size_t>(at)].copies;
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+      if (auto found = find_in_copy(*it, path, want_directory, depth)) return found;
     }
-    const std::optional<std::string> source = repository_path(context_, copy.source);
-    if (!source) continue;
-    if (is_directory(*source)) {
-      // A directory's contents land in the destination.
-      if (const auto rest = below(path, copy.destination)) {
-        const std::optional<std::string> candidate = repository_path(*source, *rest);
-        if (candidate && (want_directory ? is_directory(*candidate) : files_.contains(*candidate))) return candidate;
-      }
-      continue;
-    }
-    if (want_directory || !files_.contains(*source)) continue;
-    const std::string target =
-        copy.destination_is_directory ? joined(copy.destination, base_name(*source)) : copy.destination;
-    if (target == path) return source;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> ImagePaths::find_in_copy(const ImageCopy& copy, std::string_view path,
+                                                    bool want_directory, int depth) const {
+  if (copy.from_stage >= 0) {
+    const auto rest = below(path, copy.destination);
+    if (!rest) return std::nullopt;
+    return find(static_cast<size_t>(copy.from_stage), joined(copy.source, *rest), want_directory, depth + 1);
+  }
+  const std::optional<std::string> source = repository_path(context_, copy.source);
+  if (!source) return std::nullopt;
+  if (is_directory(*source)) {
+    // A directory's contents land in the destination.
+    const auto rest = below(path, copy.destination);
+    if (!rest) return std::nullopt;
+    std::optional<std::string> candidate = repository_path(*source, *rest);
+    if (candidate && (want_directory ? is_directory(*candidate) : files_.contains(*candidate))) return candidate;
+    return std::nullopt;
+  }
+  if (want_directory || !files_.contains(*source)) return std::nullopt;
+  const std::string target =
+      copy.destination_is_directory ? joined(copy.destination, base_name(*source)) : copy.destination;
+  if (target == path) return source;
   return std::nullopt;
 }
 

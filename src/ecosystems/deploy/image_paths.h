@@ -29,6 +29,8 @@ class ImagePaths {
 
  private:
   std::optional<std::string> find(size_t stage, std::string_view path, bool want_directory, int depth) const;
+  std::optional<std::string> find_in_copy(const ImageCopy& copy, std::string_view path, bool want_directory,
+                                          int depth) const;
   bool is_directory(std::string_view dir) const;
 
   const Image& image_;
