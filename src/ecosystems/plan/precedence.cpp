@@ -69,17 +69,20 @@ constexpr std::array<std::pair<std::string_view, std::optional<Command> DeployPl
     {"release", &DeployPlan::release},
 }};
 
-}  // namespace
-
+/// What a deploy file's rank is among the others: lower decides first.
+/// Files of other kinds (server configurations) rank after all of these.
 int deploy_file_rank(std::string_view kind) {
   const KindRow* row = kind_row(kind);
   return row ? row->rank : static_cast<int>(kKinds.size());
 }
 
+/// The `Command::source` word of a deploy file kind.
 std::string_view deploy_file_source(std::string_view kind) {
   const KindRow* row = kind_row(kind);
   return row ? row->source : std::string_view("inferred");
 }
+
+}  // namespace
 
 std::vector<const model::DeployFile*> ranked_deploy_files(const std::vector<model::DeployFile>& files) {
   std::vector<const model::DeployFile*> ranked;

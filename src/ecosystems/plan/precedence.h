@@ -27,13 +27,6 @@ struct PlanLayer {
   std::optional<std::string> deploy_file;
 };
 
-/// What a deploy file's rank is among the others: lower decides first.
-/// Files of other kinds (server configurations) rank after all of these.
-int deploy_file_rank(std::string_view kind);
-
-/// The `Command::source` word of a deploy file kind.
-std::string_view deploy_file_source(std::string_view kind);
-
 /// The files of role "deploy" of a kind that ranks, in rank order, then by
 /// path: what `deploy_file_layers` reads, sorted once for all applications.
 std::vector<const model::DeployFile*> ranked_deploy_files(const std::vector<model::DeployFile>& files);
