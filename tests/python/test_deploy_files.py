@@ -459,6 +459,16 @@ STAGE_CHAIN = {
     + "FROM app AS app\nCOPY requirements.txt .\n" * 3000
     + "CMD uvicorn main:app --host 0.0.0.0 --port 80\n",
 }
+# Stages that each copy the one before several times over: every copy
+# branches into the stage it names, so the search is bounded, not
+# exponential, and what the final stage copies itself still resolves.
+TANGLED_STAGES = {
+    "requirements.txt": "fastapi\nuvicorn\n",
+    "collector.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+    "Dockerfile": "FROM python:3.12-slim AS s0\n"
+    + "".join(f"FROM python:3.12-slim AS s{i}\n" + f"COPY --from=s{i - 1} / /\n" * 4 for i in range(1, 24))
+    + "WORKDIR /app\nCOPY collector.py main.py\nCMD uvicorn main:app --host 0.0.0.0 --port 80\n",
+}
 COMPOSE_BACKEND = {
     "backend/requirements.txt": "fastapi\nuvicorn\n",
     "backend/app/__init__.py": "",
@@ -491,6 +501,7 @@ def entrypoint(kind, module, attribute, import_root=".", is_factory=False):
                      id="dockerfile-asgi-package"),
         pytest.param(FLAT_COLLECTOR, ".", entrypoint("asgi", "collector", "app"), id="copied-module"),
         pytest.param(STAGE_CHAIN, ".", entrypoint("asgi", "collector", "app"), id="stage-chain"),
+        pytest.param(TANGLED_STAGES, ".", entrypoint("asgi", "collector", "app"), id="tangled-stages"),
         pytest.param(COMPOSE_BACKEND, "backend", entrypoint("asgi", "app.main", "app", "backend"),
                      id="compose-service"),
     ],

@@ -6,6 +6,10 @@ namespace tessan::ecosystems::deploy {
 
 namespace {
 
+/// Copies looked at for one path at most: far more than any real image
+/// holds along its stages.
+constexpr size_t kMaxCopyVisits = 100000;
+
 std::string_view base_name(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -26,8 +30,8 @@ bool ImagePaths::is_directory(std::string_view dir) const {
   return it != files_.files().end() && (*it).first.starts_with(prefix);
 }
 
-std::optional<std::string> ImagePaths::find(size_t stage, std::string_view path, bool want_directory,
-                                            int depth) const {
+std::optional<std::string> ImagePaths::find(size_t stage, std::string_view path, bool want_directory, int depth,
+                                            size_t& budget) const {
   if (stage >= image_.stages.size() || depth > 16) return std::nullopt;
   // A later copy lays its files over an earlier one's, and a stage's own
   // over those of the stage it is built on. Each base comes before its
@@ -35,18 +39,20 @@ std::optional<std::string> ImagePaths::find(size_t stage, std::string_view path,
   for (int at = static_cast<int>(stage); at >= 0; at = image_.stages[static_cast<size_t>(at)].base) {
     const auto& copies = image_.stages[static_cast<size_t>(at)].copies;
     for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
-      if (auto found = find_in_copy(*it, path, want_directory, depth)) return found;
+      if (budget == 0) return std::nullopt;
+      --budget;
+      if (auto found = find_in_copy(*it, path, want_directory, depth, budget)) return found;
     }
   }
   return std::nullopt;
 }
 
 std::optional<std::string> ImagePaths::find_in_copy(const ImageCopy& copy, std::string_view path,
-                                                    bool want_directory, int depth) const {
+                                                    bool want_directory, int depth, size_t& budget) const {
   if (copy.from_stage >= 0) {
     const auto rest = below(path, copy.destination);
     if (!rest) return std::nullopt;
-    return find(static_cast<size_t>(copy.from_stage), joined(copy.source, *rest), want_directory, depth + 1);
+    return find(static_cast<size_t>(copy.from_stage), joined(copy.source, *rest), want_directory, depth + 1, budget);
   }
   const std::optional<std::string> source = repository_path(context_, copy.source);
   if (!source) return std::nullopt;
@@ -66,12 +72,14 @@ std::optional<std::string> ImagePaths::find_in_copy(const ImageCopy& copy, std::
 }
 
 std::optional<std::string> ImagePaths::file(std::string_view path) const {
-  return find(image_.stages.size() - 1, path, false, 0);
+  size_t budget = kMaxCopyVisits;
+  return find(image_.stages.size() - 1, path, false, 0, budget);
 }
 
 std::optional<std::string> ImagePaths::directory(std::string_view path) const {
   if (image_.stages.empty()) return std::nullopt;
-  return find(image_.stages.size() - 1, path, true, 0);
+  size_t budget = kMaxCopyVisits;
+  return find(image_.stages.size() - 1, path, true, 0, budget);
 }
 
 }  // namespace tessan::ecosystems::deploy
