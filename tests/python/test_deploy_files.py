@@ -450,6 +450,25 @@ FLAT_COLLECTOR = {
     "Dockerfile": "FROM python:3.12-slim\nWORKDIR /app\nCOPY requirements.txt .\nRUN pip install -r requirements.txt\n"
     "COPY collector.py main.py\nCMD uvicorn main:app --host 0.0.0.0 --port 80\n",
 }
+# Thousands of stages, each built on the latest of the same name: the
+# final one still holds the first one's files and working directory.
+STAGE_CHAIN = {
+    "requirements.txt": "fastapi\nuvicorn\n",
+    "collector.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+    "Dockerfile": "FROM python:3.12-slim AS app\nWORKDIR /app\nCOPY collector.py main.py\n"
+    + "FROM app AS app\nCOPY requirements.txt .\n" * 3000
+    + "CMD uvicorn main:app --host 0.0.0.0 --port 80\n",
+}
+# Stages that each copy the one before several times over: every copy
+# branches into the stage it names, so the search is bounded, not
+# exponential, and what the final stage copies itself still resolves.
+TANGLED_STAGES = {
+    "requirements.txt": "fastapi\nuvicorn\n",
+    "collector.py": "from fastapi import FastAPI\napp = FastAPI()\n",
+    "Dockerfile": "FROM python:3.12-slim AS s0\n"
+    + "".join(f"FROM python:3.12-slim AS s{i}\n" + f"COPY --from=s{i - 1} / /\n" * 4 for i in range(1, 24))
+    + "WORKDIR /app\nCOPY collector.py main.py\nCMD uvicorn main:app --host 0.0.0.0 --port 80\n",
+}
 COMPOSE_BACKEND = {
     "backend/requirements.txt": "fastapi\nuvicorn\n",
     "backend/app/__init__.py": "",
@@ -481,6 +500,8 @@ def entrypoint(kind, module, attribute, import_root=".", is_factory=False):
         pytest.param(DJANGO_ASGI_PACKAGE, ".", entrypoint("asgi", "shop.asgi", "application"),
                      id="dockerfile-asgi-package"),
         pytest.param(FLAT_COLLECTOR, ".", entrypoint("asgi", "collector", "app"), id="copied-module"),
+        pytest.param(STAGE_CHAIN, ".", entrypoint("asgi", "collector", "app"), id="stage-chain"),
+        pytest.param(TANGLED_STAGES, ".", entrypoint("asgi", "collector", "app"), id="tangled-stages"),
         pytest.param(COMPOSE_BACKEND, "backend", entrypoint("asgi", "app.main", "app", "backend"),
                      id="compose-service"),
     ],

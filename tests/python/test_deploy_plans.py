@@ -272,6 +272,12 @@ CASES = {
     }, {".": {"install": "poetry install --only main @ .",
               "start": "gunicorn app:app --bind 0.0.0.0:${PORT:-8000} @ .",
               "dev": "flask --app app:app run --debug @ .", "serves": "server", "port": 8000}}),
+    "flask-pipenv-without-lock": ({
+        "Pipfile": '[packages]\nflask = "*"\ngunicorn = "*"\n',
+        "app.py": "from flask import Flask\napp = Flask(__name__)\n",
+    }, {".": {"install": "pipenv install @ .",
+              "start": "gunicorn app:app --bind 0.0.0.0:${PORT:-8000} @ .",
+              "dev": "flask --app app:app run --debug @ .", "serves": "server", "port": 8000}}),
     "flask-factory-pdm-waitress": ({
         "pyproject.toml": pyproject("shop", "flask>=3", "waitress>=3",
                                     extra="\n[tool.pdm]\ndistribution = false\n"),

@@ -145,6 +145,11 @@ RULES = {
          "app/src-tauri/src/main.rs": "fn main() {}\n"},
         [],
     ),
+    "tauri shell crate at the root": (
+        {"src-tauri/Cargo.toml": '[package]\nname = "shell"\n[dependencies]\naxum = "0.7"\n',
+         "src-tauri/src/main.rs": "fn main() {}\n"},
+        [],
+    ),
     "maven aggregator": (pom(f"<dependencies>{SPRING_WEB}</dependencies>", packaging="pom"), []),
     "maven web starter only in tests": (
         pom(SPRING_WEB.replace("</dependency>", "<scope>test</scope></dependency>").join(
@@ -186,6 +191,10 @@ RULES = {
         {"themes/t/exampleSite/hugo.toml": "baseURL = 'x'\n", "themes/t/exampleSite/content/a.md": "x"},
         [],
     ),
+    "hugo theme's own configuration": (
+        {"themes/hugo.toml": "baseURL = 'x'\n", "themes/content/a.md": "x"},
+        [],
+    ),
     "config.toml without baseURL": ({"config.toml": "title = 'x'\n", "content/a.md": "x"}, []),
 }
 for _name, (_files, _expected) in list(RULES.items()):
@@ -206,6 +215,36 @@ def test_when_a_project_is_an_application(case):
         nothing = any(word in case for word in ("vendor", "below the root", "hugo", "config.toml"))
         wanted = "TS100" if nothing else "TS102"
         assert [d.code for d in result.diagnostics if d.code in ("TS100", "TS102")] == [wanted]
+
+
+# A deploy file in another stack's project directory, or one that builds
+# it, is that application's: what it runs starts the application, before
+# the stack's own default.
+DEPLOYED = {
+    "go module with a procfile": (
+        {"go.mod": GO_MOD, "main.go": GO_MAIN_LISTENS, "Procfile": "web: ./bin/server --port $PORT\n"},
+        ".", "./bin/server --port $PORT", "procfile",
+    ),
+    "rack application in a directory with its procfile": (
+        {"api/Gemfile": 'gem "rack"\n', "api/config.ru": "run ->(env) { [200, {}, ['ok']] }\n",
+         "api/Procfile": "web: bundle exec rackup -p $PORT\n"},
+        "api", "bundle exec rackup -p $PORT", "procfile",
+    ),
+    "go module built by a compose service": (
+        {"svc/go.mod": GO_MOD, "svc/main.go": GO_MAIN_LISTENS,
+         "svc/Dockerfile": 'FROM golang:1.22\nWORKDIR /src\nCOPY . .\nRUN go build -o /server .\nCMD ["/server"]\n',
+         "compose.yaml": "services:\n  api:\n    build: ./svc\n"},
+        "svc", "/server", "compose",
+    ),
+}
+
+
+@pytest.mark.parametrize("case", sorted(DEPLOYED))
+def test_deploy_files_decide_the_start_of_other_stacks(case):
+    files, application_dir, command, source = DEPLOYED[case]
+    result = analyze(files)
+    (app,) = [a for a in result.applications if a.application_dir == application_dir]
+    assert (app.deploy.start.command, app.deploy.start.source) == (command, source)
 
 
 def test_an_application_that_was_one_before_is_unchanged():

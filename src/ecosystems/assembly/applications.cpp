@@ -20,12 +20,6 @@ using model::Application;
 using model::Evidence;
 using model::Technology;
 
-void sort_technologies(std::vector<Technology>& technologies) {
-  std::stable_sort(technologies.begin(), technologies.end(), [](const Technology& a, const Technology& b) {
-    return std::tie(a.role, a.kind, a.name) < std::tie(b.role, b.kind, b.name);
-  });
-}
-
 /// The frameworks a project names, together with those of its deploy
 /// targets, sorted and without repeats.
 std::vector<std::string> framework_names(const python::Project& project) {
@@ -158,6 +152,12 @@ void note_primaries(Application& app) {
     if (t.role == "primary") primaries.push_back(t.name);
   }
   if (primaries.size() >= 2) diagnostics.push_back(diag::ts101(app.application_dir, primaries));
+}
+
+void sort_technologies(std::vector<Technology>& technologies) {
+  std::stable_sort(technologies.begin(), technologies.end(), [](const Technology& a, const Technology& b) {
+    return std::tie(a.role, a.kind, a.name) < std::tie(b.role, b.kind, b.name);
+  });
 }
 
 void merge_technology(std::vector<Technology>& technologies, Technology technology) {

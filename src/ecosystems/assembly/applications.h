@@ -32,6 +32,9 @@ bool has_primary(const model::Application& app);
 /// any TS101 it carried from an earlier state.
 void note_primaries(model::Application& app);
 
+/// Sorts technologies by role, kind and name, stably.
+void sort_technologies(std::vector<model::Technology>& technologies);
+
 /// Adds `technology`, merging it into an entry of the same name and kind.
 void merge_technology(std::vector<model::Technology>& technologies, model::Technology technology);
 

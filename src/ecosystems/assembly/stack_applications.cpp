@@ -32,9 +32,7 @@ model::Application stack_application(const stacks::RawStackProject& project) {
     sort_and_dedup_evidence(t.evidence);
     merge_technology(app.technologies, std::move(t));
   }
-  std::stable_sort(app.technologies.begin(), app.technologies.end(), [](const Technology& a, const Technology& b) {
-    return std::tie(a.role, a.kind, a.name) < std::tie(b.role, b.kind, b.name);
-  });
+  sort_technologies(app.technologies);
   if (!project.ecosystem.empty()) {
     model::DependencySet set;
     set.ecosystem = project.ecosystem;

@@ -2,6 +2,7 @@
 
 #include "ecosystems/stacks/line_reader.h"
 #include "ecosystems/stacks/read_each.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::dart {
 
@@ -50,7 +51,7 @@ std::vector<stacks::RawStackProject> discover(const fileset::FileSet& files, con
       } else if (section == "dependencies" || section == "dev_dependencies") {
         stacks::add_declared(project, std::string(key), value, section);
         if (section == "dependencies" && key == "flutter") {
-          const std::string web_index = stacks::join_path(dir, "web/index.html");
+          const std::string web_index = fileset::path_in_record_dir(dir, "web/index.html");
           // A Flutter application reaches the web only through its web target.
           if (files.contains(web_index)) {
             stacks::add_framework(project, "flutter", stacks::declared_evidence(project.manifest.path, key));

@@ -13,7 +13,9 @@
 #include "ecosystems/deploy/ties.h"
 #include "ecosystems/env/example_files.h"
 #include "ecosystems/env/vocabulary.h"
+#include "ecosystems/stacks/discover.h"
 #include "fileset/deploy_file_names.h"
+#include "fileset/paths.h"
 #include "fileset/request_kind.h"
 
 namespace tessan::ecosystems::deploy {
@@ -77,6 +79,27 @@ std::optional<std::pair<std::string, std::string>> image_version(std::string_vie
   return std::make_pair(std::string(name), std::string(tag.substr(0, n)));
 }
 
+/// The directories a deploy file can deploy: those of a Python or Node
+/// manifest and those of another stack's, outside the directories its tools
+/// fill. A bare `config.toml` names no project.
+boundary::ProjectDirectorySet deployable_directories(const fileset::FileSet& files) {
+  boundary::ProjectDirectorySet dirs = boundary::project_directories(files);
+  std::vector<std::string_view> names;
+  for (std::string_view name : stacks::kManifestNames) {
+    if (name != "config.toml") names.push_back(name);
+  }
+  for (const std::vector<std::string>& each : files.dirs_with_each(names)) {
+    for (const std::string& dir : each) {
+      if (!stacks::in_tool_output(dir)) dirs.insert(dir);
+    }
+  }
+  for (const auto& [path, size] : files.files()) {
+    const auto [dir, name] = fileset::split_dir_name(path);
+    if (name.ends_with(".csproj") && !stacks::in_tool_output(dir)) dirs.emplace(dir);
+  }
+  return dirs;
+}
+
 }  // namespace
 
 Findings read_deploy_files(const fileset::FileSet& files) {
@@ -101,7 +124,7 @@ Findings read_deploy_files(const fileset::FileSet& files) {
   }
   // Most repositories have none: then no pass over the project directories.
   if (read.empty()) return findings;
-  tie(read, boundary::project_directories(files), files);
+  tie(read, deployable_directories(files), files);
   findings.targets = declared_targets(read, files);
   for (ReadFile& file : read) {
     if (file.record.role == "deploy") {

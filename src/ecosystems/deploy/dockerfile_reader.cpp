@@ -1,5 +1,6 @@
 // A Dockerfile: its final stage's process, the files it copies, the ports
 // it exposes and the variables it expects.
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -46,7 +47,8 @@ class Reader {
     if (stages_.empty()) {
       out.problem = doc_.instructions.empty() ? "no instruction" : "no FROM instruction";
     } else {
-      out.image = std::move(image_);
+      image_.base_image = base_image();
+      out.image = std::make_shared<const Image>(std::move(image_));
       add_process(out);
     }
     settle_ports(out.record);
@@ -121,12 +123,16 @@ class Reader {
     ImageStage image;
     std::string base = stage.image;
     for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (size_t i = 0; i < stages_.size(); ++i) {
-      if (!stages_[i].stage.name.empty() && stages_[i].stage.name == base) {
-        state.parent = static_cast<int>(i);
-        image = image_.stages[i];  // a stage built on another starts with its files
-      }
+    // The latest stage of that name; a stage built on it starts with its
+    // files and its working directory.
+    if (const auto named = last_named_.find(base); named != last_named_.end()) {
+      state.parent = named->second;
+      image.base = named->second;
+      image.workdir = image_.stages[static_cast<size_t>(named->second)].workdir;
     }
+    const int index = static_cast<int>(stages_.size());
+    if (!stage.name.empty()) last_named_[stage.name] = index;
+    first_named_.try_emplace(stage.name, index);
     stages_.push_back(std::move(state));
     image_.stages.push_back(std::move(image));
   }
@@ -206,13 +212,19 @@ class Reader {
     }
   }
 
+  /// The earlier stage `--from` names, by name or by number, whichever
+  /// comes first; -1 for another image.
   int stage_index(std::string_view reference) const {
     std::string lowered(reference);
     for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (size_t i = 0; i + 1 < stages_.size(); ++i) {
-      if (stages_[i].stage.name == lowered || std::to_string(i) == lowered) return static_cast<int>(i);
-    }
-    return -1;
+    const int earlier = static_cast<int>(stages_.size()) - 1;
+    int found = earlier;
+    if (const auto named = first_named_.find(lowered); named != first_named_.end()) found = named->second;
+    // A number as `std::to_string` writes it: no sign, no leading zero.
+    const bool number = !lowered.empty() && lowered.size() < 10 && (lowered == "0" || lowered[0] != '0') &&
+                        std::all_of(lowered.begin(), lowered.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (number) found = std::min(found, std::stoi(lowered));
+    return found < earlier ? found : -1;
   }
 
   void add_process(ReadFile& out) {
@@ -230,7 +242,6 @@ class Reader {
       index = s.parent;
     }
     const StageState& last = stages_.back();
-    out.image->base_image = base_image();
     std::string name = last.stage.name.empty() ? std::to_string(stages_.size() - 1) : last.stage.name;
     std::optional<ReadProcess> process;
     if (entrypoint && !entrypoint->exec_form) {
@@ -265,6 +276,10 @@ class Reader {
   Vars global_;
   std::vector<StageState> stages_;
   Image image_;
+  /// Stages by name: the first (what `--from` names; "" for an unnamed
+  /// stage) and the latest named (what `FROM` builds on).
+  std::map<std::string, int, std::less<>> first_named_;
+  std::map<std::string, int, std::less<>> last_named_;
 };
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include "ecosystems/deploy/read_file.h"
 
+namespace tessan::yaml {
+struct ParseError;
+}
+
 namespace tessan::ecosystems::deploy {
 
 ReadFile read_dockerfile(const std::string& path, std::string_view text);
@@ -32,6 +36,9 @@ std::optional<uint32_t> port_number(std::string_view text);
 ReadProcess shell_process(std::string name, std::string text);
 /// A process whose command is the exec-form `argv`.
 ReadProcess exec_process(std::string name, std::vector<std::string> argv);
+
+/// Why a YAML deploy file could not be read: the parser's message and line.
+std::string yaml_problem(const yaml::ParseError& error);
 
 /// Sorts and de-duplicates the ports of a record.
 void settle_ports(model::DeployFile& record);

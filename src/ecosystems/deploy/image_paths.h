@@ -28,7 +28,13 @@ class ImagePaths {
   std::optional<std::string> workdir() const { return directory(image_.final_stage().workdir); }
 
  private:
-  std::optional<std::string> find(size_t stage, std::string_view path, bool want_directory, int depth) const;
+  /// `budget` counts the copies still to be looked at: each `COPY --from`
+  /// that matches branches into its stage, so without it stages copying
+  /// from each other several times over would take exponential time.
+  std::optional<std::string> find(size_t stage, std::string_view path, bool want_directory, int depth,
+                                  size_t& budget) const;
+  std::optional<std::string> find_in_copy(const ImageCopy& copy, std::string_view path, bool want_directory,
+                                          int depth, size_t& budget) const;
   bool is_directory(std::string_view dir) const;
 
   const Image& image_;

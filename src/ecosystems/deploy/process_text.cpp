@@ -1,8 +1,10 @@
-// What every reader shares: processes from command texts and ports.
+// What every reader shares: processes from command texts, ports, and the
+// text of a parse problem.
 #include <algorithm>
 
 #include "ecosystems/deploy/command_words.h"
 #include "ecosystems/deploy/formats.h"
+#include "lib/yaml/yaml.h"
 
 namespace tessan::ecosystems::deploy {
 
@@ -35,6 +37,10 @@ ReadProcess exec_process(std::string name, std::vector<std::string> argv) {
   p.commands = {argv};
   p.record.argv = std::move(argv);
   return p;
+}
+
+std::string yaml_problem(const yaml::ParseError& error) {
+  return error.message + " at line " + std::to_string(error.line);
 }
 
 void settle_ports(model::DeployFile& record) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,12 @@ struct ImageCopy {
 };
 
 struct ImageStage {
-  std::vector<ImageCopy> copies;  ///< in order
-  std::string workdir = "/";      ///< the last `WORKDIR`, absolute
+  /// Its own, in order; a stage built on another holds that stage's files
+  /// first, reached through `base` rather than copied, so that a chain of
+  /// stages costs its length, not its square.
+  std::vector<ImageCopy> copies;
+  std::string workdir = "/";  ///< the last `WORKDIR`, absolute
+  int base = -1;              ///< the stage it is built on, when it names one
 };
 
 /// What a Dockerfile builds, with repository paths still relative to its
@@ -44,8 +49,9 @@ struct ReadProcess {
   /// in file-set notation ("" for the root), when known.
   std::optional<std::string> run_dir;
   /// The image the command runs in, with its build context: container paths
-  /// map back to the repository through it.
-  std::optional<Image> image;
+  /// map back to the repository through it. Shared with the Dockerfile's
+  /// record and every service that builds it, never copied.
+  std::shared_ptr<const Image> image;
   std::string context;
   /// The directory the process builds from or deploys (a compose build
   /// context, a platform's root directory), in file-set notation.
@@ -79,7 +85,7 @@ struct ReadFile {
   /// Variables the file expects from outside (source "deploy-file").
   std::vector<model::EnvVar> expected;
   /// The Dockerfile's image, when the file is one.
-  std::optional<Image> image;
+  std::shared_ptr<const Image> image;
   /// Why the file could not be read, for TS204.
   std::optional<std::string> problem;
 };

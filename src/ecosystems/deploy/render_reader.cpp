@@ -37,7 +37,7 @@ ReadFile read_render(const std::string& path, std::string_view text) {
   out.record.kind = "render";
   const yaml::ParseResult parsed = yaml::parse(text);
   if (parsed.error) {
-    out.problem = parsed.error->message + " at line " + std::to_string(parsed.error->line);
+    out.problem = yaml_problem(*parsed.error);
     return out;
   }
   const Node* services = parsed.root && parsed.root->is_mapping() ? parsed.root->get("services") : nullptr;

@@ -1,5 +1,6 @@
 #include "ecosystems/deploy/targets.h"
 
+#include <set>
 #include <tuple>
 
 #include "ecosystems/deploy/image_paths.h"
@@ -130,13 +131,11 @@ std::string attribute_of(const ServerInvocation& server) {
 
 std::vector<DeclaredTarget> declared_targets(const std::vector<ReadFile>& read, const fileset::FileSet& files) {
   std::vector<DeclaredTarget> out;
+  // Deploy files may name thousands of targets: a repeat is found by one
+  // look-up, not a pass over every target kept so far.
+  std::set<std::tuple<std::string, std::string, std::string, std::string, std::string, bool>> seen;
   auto add = [&](DeclaredTarget t) {
-    for (const DeclaredTarget& o : out) {
-      if (std::tie(o.project_dir, o.module, o.attribute, o.import_root, o.source_path, o.is_factory) ==
-          std::tie(t.project_dir, t.module, t.attribute, t.import_root, t.source_path, t.is_factory)) {
-        return;
-      }
-    }
+    if (!seen.emplace(t.project_dir, t.module, t.attribute, t.import_root, t.source_path, t.is_factory).second) return;
     out.push_back(std::move(t));
   };
   for (const ReadFile& file : read) {

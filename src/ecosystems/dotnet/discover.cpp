@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ecosystems/stacks/line_reader.h"
+#include "fileset/paths.h"
 #include "lib/json/json.h"
 #include "lib/xml/xml.h"
 
@@ -11,17 +12,6 @@ namespace tessan::ecosystems::dotnet {
 namespace {
 
 using stacks::RawStackProject;
-
-std::string_view dir_of(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-std::string_view stem(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return name.substr(0, name.rfind('.'));
-}
 
 void read_properties(RawStackProject& project, const xml::Element& group) {
   for (const xml::Element& property : group.children) {
@@ -53,11 +43,10 @@ void read_references(RawStackProject& project, const xml::Element& group) {
 }
 
 std::optional<RawStackProject> read_project(const fileset::FileSet& files, const std::string& path) {
-  const std::string_view dir = dir_of(path);
-  const std::string_view file_name = std::string_view(path).substr(dir.empty() ? 0 : dir.size() + 1);
+  const auto [dir, file_name] = fileset::split_dir_name(path);
   RawStackProject project = stacks::new_project(dir, file_name, "csharp", ".NET", "dotnet", "dotnet");
   project.manifest.kind = "csproj";
-  project.name = std::string(stem(path));
+  project.name = std::string(file_name.substr(0, file_name.rfind('.')));
   const auto text = files.read_str(path);
   if (!text) return std::nullopt;
   const xml::Document doc = xml::parse(*text);
@@ -78,7 +67,7 @@ std::optional<RawStackProject> read_project(const fileset::FileSet& files, const
 void read_sdk_pin(const fileset::FileSet& files, RawStackProject& project) {
   std::string dir = project.dir == "." ? std::string() : project.dir;
   for (;;) {
-    const std::string path = stacks::join_path(dir, "global.json");
+    const std::string path = fileset::path_in_record_dir(dir, "global.json");
     if (files.contains(path)) {
       const auto text = files.read_str(path);
       if (!text) return;
@@ -89,7 +78,7 @@ void read_sdk_pin(const fileset::FileSet& files, RawStackProject& project) {
       return;
     }
     if (dir.empty()) return;
-    dir = std::string(dir_of(dir));
+    dir = std::string(fileset::split_dir_name(dir).dir);
   }
 }
 
@@ -100,10 +89,11 @@ bool web(const RawStackProject& project) { return !project.frameworks.empty(); }
 std::vector<RawStackProject> discover(const fileset::FileSet& files, const std::vector<std::string>& project_files) {
   std::map<std::string, RawStackProject> by_dir;
   for (const std::string& path : project_files) {
-    if (stacks::in_tool_output(dir_of(path))) continue;
+    if (stacks::in_tool_output(fileset::split_dir_name(path).dir)) continue;
     auto project = read_project(files, path);
     if (!project) continue;
-    auto [it, inserted] = by_dir.try_emplace(project->dir, *project);
+    // try_emplace leaves `project` whole when the directory has one already.
+    auto [it, inserted] = by_dir.try_emplace(project->dir, std::move(*project));
     if (!inserted && !web(it->second) && web(*project)) it->second = std::move(*project);
   }
   std::vector<RawStackProject> out;

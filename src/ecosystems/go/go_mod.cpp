@@ -29,11 +29,11 @@ bool plausible_module_path(std::string_view path) {
   return true;
 }
 
-void add_require(GoMod& mod, std::string_view body, bool indirect, uint32_t line) {
+void add_require(GoMod& mod, std::string_view body, bool indirect) {
   const stacks::Words words = stacks::split_first_word(body);
   if (!plausible_module_path(unquote(words.first))) return;
-  mod.requires_.push_back(GoRequire{unquote(words.first), std::string(stacks::split_first_word(words.rest).first),
-                                    indirect, line});
+  mod.requires_.push_back(
+      GoRequire{unquote(words.first), std::string(stacks::split_first_word(words.rest).first), indirect});
 }
 
 }  // namespace
@@ -41,16 +41,14 @@ void add_require(GoMod& mod, std::string_view body, bool indirect, uint32_t line
 GoMod read_go_mod(std::string_view text) {
   GoMod mod;
   std::string_view block;  // the verb of an open "( ... )" block
-  uint32_t number = 0;
   for (std::string_view raw : stacks::lines_of(text)) {
-    ++number;
     const std::string_view code = trim(stacks::before_comment(raw, "//"));
     const bool indirect = raw.find("// indirect") != std::string_view::npos;
     if (!block.empty()) {
       if (code == ")") {
         block = {};
       } else if (block == "require") {
-        add_require(mod, code, indirect, number);
+        add_require(mod, code, indirect);
       }
       continue;
     }
@@ -67,7 +65,7 @@ GoMod read_go_mod(std::string_view text) {
     } else if (words.first == "toolchain" && !value.empty() && !mod.toolchain) {
       mod.toolchain = value;
     } else if (words.first == "require") {
-      add_require(mod, words.rest, indirect, number);
+      add_require(mod, words.rest, indirect);
     }
   }
   return mod;

@@ -2,7 +2,6 @@
 // module path, the `go` and `toolchain` directives and the requirements.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +13,6 @@ struct GoRequire {
   std::string path;
   std::string version;
   bool indirect = false;
-  uint32_t line = 0;  ///< 1-based
 };
 
 struct GoMod {

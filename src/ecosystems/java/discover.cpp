@@ -3,6 +3,7 @@
 #include <set>
 
 #include "ecosystems/java/maven.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::java {
 
@@ -55,24 +56,24 @@ std::optional<RawStackProject> maven_project(const fileset::FileSet& files, cons
   const auto build = read_pom(*text);
   if (!build) return std::nullopt;
   fill(project, *build);
-  project.tool_wrapper = files.contains(stacks::join_path(dir, "mvnw"));
+  project.tool_wrapper = files.contains(fileset::path_in_record_dir(dir, "mvnw"));
   return project;
 }
 
 std::optional<RawStackProject> gradle_project(const fileset::FileSet& files, const std::string& dir) {
-  const bool kts = files.contains(stacks::join_path(dir, "build.gradle.kts"));
+  const bool kts = files.contains(fileset::path_in_record_dir(dir, "build.gradle.kts"));
   RawStackProject project =
       stacks::new_project(dir, kts ? "build.gradle.kts" : "build.gradle", "java", "Java", "java", "gradle");
   const auto text = files.read_str(project.manifest.path);
   if (!text) return std::nullopt;
   fill(project, read_gradle(*text));
   for (std::string_view settings : {"settings.gradle.kts", "settings.gradle"}) {
-    if (const auto s = files.read_str(stacks::join_path(dir, settings))) {
+    if (const auto s = files.read_str(fileset::path_in_record_dir(dir, settings))) {
       if (auto name = read_gradle_settings_name(*s)) project.name = *name;
       break;
     }
   }
-  project.tool_wrapper = files.contains(stacks::join_path(dir, "gradlew"));
+  project.tool_wrapper = files.contains(fileset::path_in_record_dir(dir, "gradlew"));
   return project;
 }
 

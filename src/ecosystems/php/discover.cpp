@@ -1,6 +1,7 @@
 #include "ecosystems/php/discover.h"
 
 #include "ecosystems/stacks/read_each.h"
+#include "fileset/paths.h"
 #include "lib/json/json.h"
 
 namespace tessan::ecosystems::php {
@@ -39,7 +40,7 @@ std::vector<stacks::RawStackProject> discover(const fileset::FileSet& files, con
     if (const json::Value* name = parsed.value.find("name"); name && name->is_string()) project.name = name->text();
     read_requirements(project, parsed.value, "require");
     read_requirements(project, parsed.value, "require-dev");
-    const std::string artisan = stacks::join_path(dir, "artisan");
+    const std::string artisan = fileset::path_in_record_dir(dir, "artisan");
     const bool has_artisan = files.contains(artisan);
     if (has_artisan) stacks::add_framework(project, "laravel", stacks::marker(artisan, "artisan"));
     // A package that says it is a library or a plugin (any type but

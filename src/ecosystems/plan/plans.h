@@ -15,20 +15,12 @@
 
 namespace tessan::ecosystems::plan {
 
-/// The defaults of an application of a stack other than Python and Node,
-/// given the port its deploy files decided (if any); nothing when the
-/// application is not of that stack.
-using OtherDefaults = std::function<std::optional<EcosystemPlan>(const model::Application&, std::optional<uint32_t>)>;
-
 struct PlanInputs {
   const fileset::FileSet& files;
   const std::vector<python::Project>& projects;
   const node::RawNodeDiscovery& node;
   const std::optional<model::Workspace>& workspace;
   const std::vector<model::DeployFile>& deploy_files;
-  /// Defaults of the other stacks, asked in order for an application that
-  /// is neither a Python project nor a Node package.
-  std::vector<OtherDefaults> other_defaults = {};
 };
 
 /// The plan of `app` from its layers (deploy files, then its package's

@@ -69,20 +69,22 @@ constexpr std::array<std::pair<std::string_view, std::optional<Command> DeployPl
     {"release", &DeployPlan::release},
 }};
 
-}  // namespace
-
+/// What a deploy file's rank is among the others: lower decides first.
+/// Files of other kinds (server configurations) rank after all of these.
 int deploy_file_rank(std::string_view kind) {
   const KindRow* row = kind_row(kind);
   return row ? row->rank : static_cast<int>(kKinds.size());
 }
 
+/// The `Command::source` word of a deploy file kind.
 std::string_view deploy_file_source(std::string_view kind) {
   const KindRow* row = kind_row(kind);
   return row ? row->source : std::string_view("inferred");
 }
 
-std::vector<PlanLayer> deploy_file_layers(const std::vector<model::DeployFile>& files,
-                                          std::string_view application_dir) {
+}  // namespace
+
+std::vector<const model::DeployFile*> ranked_deploy_files(const std::vector<model::DeployFile>& files) {
   std::vector<const model::DeployFile*> ranked;
   for (const model::DeployFile& file : files) {
     // Development and test files describe no deployment.
@@ -95,7 +97,11 @@ std::vector<PlanLayer> deploy_file_layers(const std::vector<model::DeployFile>& 
     if (ra != rb) return ra < rb;
     return std::string_view(a->path) < std::string_view(b->path);
   });
+  return ranked;
+}
 
+std::vector<PlanLayer> deploy_file_layers(const std::vector<const model::DeployFile*>& ranked,
+                                          std::string_view application_dir) {
   std::vector<PlanLayer> layers;
   for (const model::DeployFile* file : ranked) {
     const bool file_is_ours = file->application_dir && *file->application_dir == application_dir;

@@ -27,22 +27,18 @@ struct PlanLayer {
   std::optional<std::string> deploy_file;
 };
 
-/// What a deploy file's rank is among the others: lower decides first.
-/// Files of other kinds (server configurations) rank after all of these.
-int deploy_file_rank(std::string_view kind);
-
-/// The `Command::source` word of a deploy file kind.
-std::string_view deploy_file_source(std::string_view kind);
+/// The files of role "deploy" of a kind that ranks, in rank order, then by
+/// path: what `deploy_file_layers` reads, sorted once for all applications.
+std::vector<const model::DeployFile*> ranked_deploy_files(const std::vector<model::DeployFile>& files);
 
 /// The layers the deploy files of `application_dir` make, best first: one
-/// per file of role "deploy" tied to the application (or whose processes
-/// are), in rank order, then by path. A "web" process, a process named
-/// "start", or a Dockerfile's or compose file's process for the
-/// application gives `start`; "release" gives `release`; "build" and
-/// "install" give those parts; a "publish" process of a platform
-/// configuration names the output directory. Ports come from the file's
-/// first port.
-std::vector<PlanLayer> deploy_file_layers(const std::vector<model::DeployFile>& files,
+/// per file of `ranked` tied to the application (or whose processes are),
+/// in the order of `ranked`. A "web" process, a process named "start", or
+/// a Dockerfile's or compose file's process for the application gives
+/// `start`; "release" gives `release`; "build" and "install" give those
+/// parts; a "publish" process of a platform configuration names the output
+/// directory. Ports come from the file's first port.
+std::vector<PlanLayer> deploy_file_layers(const std::vector<const model::DeployFile*>& ranked,
                                           std::string_view application_dir);
 
 /// The plan: each part from the first layer that has it. Values of later

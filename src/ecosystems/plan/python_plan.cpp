@@ -65,33 +65,46 @@ bool is_uv_member(const std::optional<model::Workspace>& workspace, std::string_
   return std::find(workspace->members.begin(), workspace->members.end(), dir) != workspace->members.end();
 }
 
+/// One row per package manager that installs from the project itself: the
+/// lock file that freezes the install (none when the install is the same
+/// either way) and the two commands.
+struct ManagerRow {
+  std::string_view name;
+  std::string_view lock;
+  std::string_view frozen;
+  std::string_view plain;
+};
+
+// `pipenv --deploy` refuses a lock file out of date, and needs one.
+constexpr std::array<ManagerRow, 4> kManagers = {{
+    {"uv", "uv.lock", "uv sync --locked --no-dev", "uv sync --no-dev"},
+    {"poetry", "", "poetry install --only main", "poetry install --only main"},
+    {"pdm", "", "pdm install --prod", "pdm install --prod"},
+    {"pipenv", "Pipfile.lock", "pipenv install --deploy", "pipenv install"},
+}};
+
 Command python_install(const fileset::FileSet& files, const model::Application& app,
                        const model::DependencySet* deps, const std::optional<model::Workspace>& workspace) {
   const std::string& dir = app.application_dir;
   const std::string manager = deps && deps->package_manager ? *deps->package_manager : "";
-  auto in_dir = [&](std::string_view name) { return fileset::path_in_record_dir(dir, name); };
   if (manager == "uv" && deps && deps->manifests.size() == 1 && deps->manifests.front().kind == "inline-script") {
     // A script that declares its own dependencies has its own environment.
     const std::string& script = deps->manifests.front().path;
     return command_of_words({"uv", "sync", "--script", relative_to(script, dir)}, dir, "package-manager", script);
   }
-  if (manager == "uv") {
-    const bool member = is_uv_member(workspace, dir) && app.name;
+  const auto row =
+      std::find_if(kManagers.begin(), kManagers.end(), [&](const ManagerRow& r) { return r.name == manager; });
+  if (row != kManagers.end()) {
+    // A member of a uv workspace installs from the workspace's root.
+    const bool member = row->name == "uv" && is_uv_member(workspace, dir) && app.name;
     const std::string root = member ? "." : dir;
-    const std::string lock = fileset::path_in_record_dir(root, "uv.lock");
-    const bool locked = files.contains(lock);
-    std::vector<std::string> words = locked ? split_words("uv sync --locked --no-dev") : split_words("uv sync --no-dev");
+    std::optional<std::string> lock;
+    if (!row->lock.empty() && files.contains(fileset::path_in_record_dir(root, row->lock))) {
+      lock = fileset::path_in_record_dir(root, row->lock);
+    }
+    std::vector<std::string> words = split_words(lock ? row->frozen : row->plain);
     if (member) words.insert(words.end(), {"--package", *app.name});
-    return command_of_words(std::move(words), root, "package-manager",
-                            locked ? std::optional<std::string>(lock) : std::nullopt);
-  }
-  if (manager == "poetry") return command_of_words(split_words("poetry install --only main"), dir, "package-manager");
-  if (manager == "pdm") return command_of_words(split_words("pdm install --prod"), dir, "package-manager");
-  if (manager == "pipenv") {
-    // `--deploy` refuses a lock file out of date, and needs one.
-    const bool locked = files.contains(in_dir("Pipfile.lock"));
-    return command_of_words(split_words(locked ? "pipenv install --deploy" : "pipenv install"), dir, "package-manager",
-                            locked ? std::optional<std::string>(in_dir("Pipfile.lock")) : std::nullopt);
+    return command_of_words(std::move(words), root, "package-manager", std::move(lock));
   }
   // pip, and any project whose manager is not known.
   if (deps) {

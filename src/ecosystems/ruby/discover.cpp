@@ -3,6 +3,7 @@
 #include "ecosystems/ruby/gemfile.h"
 #include "ecosystems/stacks/line_reader.h"
 #include "ecosystems/stacks/read_each.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::ruby {
 
@@ -20,7 +21,7 @@ bool development_only(const Gem& gem) {
 }
 
 void read_pin(const fileset::FileSet& files, stacks::RawStackProject& project, const std::string& dir) {
-  const std::string path = stacks::join_path(dir, ".ruby-version");
+  const std::string path = fileset::path_in_record_dir(dir, ".ruby-version");
   const auto text = files.read_str(path);
   if (!text) return;
   const auto lines = stacks::lines_of(*text);
@@ -37,7 +38,7 @@ std::vector<stacks::RawStackProject> discover(const fileset::FileSet& files, con
     const Gemfile gemfile = read_gemfile(text);
     if (gemfile.ruby) project.runtimes.push_back({"ruby", project.manifest.path, *gemfile.ruby});
     read_pin(files, project, dir);
-    const std::string site_config = stacks::join_path(dir, "_config.yml");
+    const std::string site_config = fileset::path_in_record_dir(dir, "_config.yml");
     for (const Gem& gem : gemfile.gems) {
       stacks::add_declared(project, gem.name, gem.requirement, gem.group);
       if (development_only(gem)) continue;
@@ -50,7 +51,7 @@ std::vector<stacks::RawStackProject> discover(const fileset::FileSet& files, con
         project.stack = "Jekyll";
       }
     }
-    const std::string rackup = stacks::join_path(dir, "config.ru");
+    const std::string rackup = fileset::path_in_record_dir(dir, "config.ru");
     const bool rack = files.contains(rackup);
     if (rack) {
       project.serves_without_framework = true;

@@ -3,6 +3,7 @@
 #include "ecosystems/python/toml_value.h"
 #include "ecosystems/stacks/line_reader.h"
 #include "ecosystems/stacks/read_each.h"
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::rust {
 
@@ -49,8 +50,8 @@ std::optional<std::string> binary(const fileset::FileSet& files, const std::stri
       if (const std::string* name = bin.is_table() ? string_at(bin, "name") : nullptr) names.push_back(*name);
     }
   }
-  if (files.contains(stacks::join_path(dir, "src/main.rs")) && package_name) names.push_back(*package_name);
-  for (std::string_view path : files.under(stacks::join_path(dir, "src/bin"))) {
+  if (files.contains(fileset::path_in_record_dir(dir, "src/main.rs")) && package_name) names.push_back(*package_name);
+  for (std::string_view path : files.under(fileset::path_in_record_dir(dir, "src/bin"))) {
     if (path.ends_with(".rs")) names.emplace_back("?");
   }
   count = names.size();
@@ -59,7 +60,7 @@ std::optional<std::string> binary(const fileset::FileSet& files, const std::stri
 }
 
 void read_toolchain(const fileset::FileSet& files, RawStackProject& project, const std::string& dir) {
-  const std::string toml_path = stacks::join_path(dir, "rust-toolchain.toml");
+  const std::string toml_path = fileset::path_in_record_dir(dir, "rust-toolchain.toml");
   if (const auto text = files.read_str(toml_path)) {
     auto parsed = python::manifest::parse_toml(*text);
     if (const TomlValue* root = std::get_if<TomlValue>(&parsed)) {
@@ -70,7 +71,7 @@ void read_toolchain(const fileset::FileSet& files, RawStackProject& project, con
     }
     return;
   }
-  const std::string plain = stacks::join_path(dir, "rust-toolchain");
+  const std::string plain = fileset::path_in_record_dir(dir, "rust-toolchain");
   if (const auto text = files.read_str(plain)) {
     const auto lines = stacks::lines_of(*text);
     const std::string_view channel = lines.empty() ? std::string_view() : stacks::trim(lines.front());
@@ -78,11 +79,6 @@ void read_toolchain(const fileset::FileSet& files, RawStackProject& project, con
       project.runtimes.push_back({"rust", plain, std::string(channel)});
     }
   }
-}
-
-bool in_tauri_shell(std::string_view dir) {
-  return dir == "src-tauri" || dir.starts_with("src-tauri/") || dir.ends_with("/src-tauri") ||
-         dir.find("/src-tauri/") != std::string_view::npos;
 }
 
 }  // namespace
@@ -109,7 +105,7 @@ std::vector<RawStackProject> discover(const fileset::FileSet& files, const std::
     // A member of a workspace builds into the workspace's target directory,
     // which its own manifest does not name: only the root's path is certain.
     if (dir.empty()) project.build_target = built;
-    if (in_tauri_shell(dir)) project.excluded = true;
+    if (stacks::has_component(dir, {"src-tauri"})) project.excluded = true;
     return true;
   });
 }

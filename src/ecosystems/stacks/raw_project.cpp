@@ -1,20 +1,13 @@
 #include "ecosystems/stacks/raw_project.h"
 
 #include <algorithm>
-#include <array>
+
+#include "fileset/paths.h"
 
 namespace tessan::ecosystems::stacks {
 
 std::string record_dir(std::string_view file_set_dir) {
   return file_set_dir.empty() || file_set_dir == "." ? std::string(".") : std::string(file_set_dir);
-}
-
-std::string join_path(std::string_view dir, std::string_view name) {
-  if (dir.empty() || dir == ".") return std::string(name);
-  std::string path(dir);
-  path += '/';
-  path += name;
-  return path;
 }
 
 model::Evidence marker(std::string path, std::string detail) {
@@ -29,24 +22,27 @@ model::Evidence declared_evidence(const std::string& manifest_path, std::string_
   return model::Evidence{"dependency-declared", manifest_path, std::nullopt, std::move(detail)};
 }
 
-bool in_tool_output(std::string_view dir) {
-  // Downloaded dependencies and build outputs hold other projects'
-  // manifests: Go and Composer `vendor`, Cargo and Maven `target`, Mix
-  // `deps` and `_build`, .NET `bin` and `obj`, Dart's `.dart_tool`,
-  // Gradle's `build` and `.gradle`.
-  static constexpr std::array<std::string_view, 10> kNames = {"vendor", "target", "deps",   "_build", "bin",
-                                                              "obj",    ".dart_tool", ".gradle", "build", "Pods"};
+bool has_component(std::string_view dir, std::initializer_list<std::string_view> names) {
   size_t start = 0;
-  while (start <= dir.size() && !dir.empty()) {
+  while (start < dir.size()) {
     size_t slash = dir.find('/', start);
     if (slash == std::string_view::npos) slash = dir.size();
     const std::string_view part = dir.substr(start, slash - start);
-    for (std::string_view name : kNames) {
+    for (std::string_view name : names) {
       if (part == name) return true;
     }
     start = slash + 1;
   }
   return false;
+}
+
+bool in_tool_output(std::string_view dir) {
+  // Downloaded dependencies and build outputs hold other projects'
+  // manifests: Go and Composer `vendor`, Cargo and Maven `target`, Mix
+  // `deps` and `_build`, .NET `bin` and `obj`, Dart's `.dart_tool`,
+  // Gradle's `build` and `.gradle`, CocoaPods' `Pods`.
+  return has_component(dir, {"vendor", "target", "deps", "_build", "bin", "obj", ".dart_tool", ".gradle", "build",
+                             "Pods"});
 }
 
 void add_framework(RawStackProject& project, std::string_view name, model::Evidence evidence) {
@@ -99,7 +95,8 @@ RawStackProject new_project(std::string_view file_set_dir, std::string_view mani
   project.stack = std::move(stack);
   project.ecosystem = std::move(ecosystem);
   project.package_manager = std::move(package_manager);
-  project.manifest = model::ManifestRef{join_path(file_set_dir, manifest_name), manifest_kind(manifest_name)};
+  project.manifest =
+      model::ManifestRef{fileset::path_in_record_dir(file_set_dir, manifest_name), manifest_kind(manifest_name)};
   project.evidence.push_back(marker(project.manifest.path, std::string(manifest_name)));
   return project;
 }

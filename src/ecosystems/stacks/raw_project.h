@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,14 +52,14 @@ struct RawStackProject {
 /// The directory of a file-set path, in record notation ("." for the root).
 std::string record_dir(std::string_view file_set_dir);
 
-/// `dir` joined with `name` as a file-set path ("" and "." are the root).
-std::string join_path(std::string_view dir, std::string_view name);
-
 /// A "marker-file" evidence for `path`.
 model::Evidence marker(std::string path, std::string detail);
 
 /// A "dependency-declared" evidence for a framework's package.
 model::Evidence declared_evidence(const std::string& manifest_path, std::string_view package);
+
+/// Whether any component of the file-set directory `dir` is one of `names`.
+bool has_component(std::string_view dir, std::initializer_list<std::string_view> names);
 
 /// Whether any component of the file-set directory `dir` is one of the
 /// directories where tools keep downloaded or built copies of other

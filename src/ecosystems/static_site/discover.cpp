@@ -1,5 +1,6 @@
 #include "ecosystems/static_site/discover.h"
 
+#include "fileset/paths.h"
 #include "lib/text/utf8.h"
 
 namespace tessan::ecosystems::static_site {
@@ -7,17 +8,6 @@ namespace tessan::ecosystems::static_site {
 namespace {
 
 constexpr std::string_view kHugoConfigs[] = {"hugo.toml", "hugo.yaml", "hugo.json", "config.toml"};
-
-bool in_theme(std::string_view dir) {
-  for (std::string_view part : {"themes", "exampleSite"}) {
-    const std::string inner = "/" + std::string(part) + "/";
-    if (dir == part || dir.starts_with(std::string(part) + "/") || dir.ends_with("/" + std::string(part)) ||
-        dir.find(inner) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 bool sets_base_url(std::string_view text) {
   // Hugo reads its configuration keys case-insensitively.
@@ -32,10 +22,11 @@ std::vector<stacks::RawStackProject> discover_hugo(const fileset::FileSet& files
                                                    const std::vector<std::string>& config_dirs) {
   std::vector<stacks::RawStackProject> out;
   for (const std::string& dir : config_dirs) {
-    if (stacks::in_tool_output(dir) || in_theme(dir)) continue;
-    if (files.under(stacks::join_path(dir, "content")).empty()) continue;
+    // A theme's own example site is no site of the repository.
+    if (stacks::in_tool_output(dir) || stacks::has_component(dir, {"themes", "exampleSite"})) continue;
+    if (files.under(fileset::path_in_record_dir(dir, "content")).empty()) continue;
     for (std::string_view config : kHugoConfigs) {
-      const std::string path = stacks::join_path(dir, config);
+      const std::string path = fileset::path_in_record_dir(dir, config);
       if (!files.contains(path)) continue;
       if (config == "config.toml") {
         const auto text = files.read_str(path);

@@ -84,6 +84,29 @@ TEST(DeclaredTargets, ImageCommandsNameRepositoryModules) {
                   {".", "app.wsgi", "application", false, "backend", "gunicorn", "wsgi", "Dockerfile.api"}});
 }
 
+TEST(DeclaredTargets, StagesAreFoundByNumberOrName) {
+  const Files sources = {{"requirements.txt", kReqs}, {"one/main.py", "app = None\n"}, {"two/main.py", "app = None\n"}};
+  auto with = [&](std::string dockerfile) {
+    Files files = sources;
+    files["Dockerfile"] = std::move(dockerfile);
+    return files;
+  };
+  const Expected in_one{".", "main", "app", false, "one", "gunicorn", "wsgi", "Dockerfile"};
+  const Expected in_two{".", "main", "app", false, "two", "gunicorn", "wsgi", "Dockerfile"};
+  // `--from` by number.
+  expect_targets(with("FROM python:3.12 AS build\nCOPY one/ /srv/\nFROM python:3.12-slim\n"
+                      "COPY --from=0 /srv /app\nWORKDIR /app\nCMD gunicorn main:app\n"),
+                 {in_one});
+  // A repeated name: `FROM` builds on the latest stage of it, with its
+  // files and working directory, while `--from` takes the first.
+  expect_targets(with("FROM python AS base\nWORKDIR /a\nCOPY one/ .\nFROM python AS base\nWORKDIR /b\n"
+                      "COPY two/ .\nFROM base\nCMD gunicorn main:app\n"),
+                 {in_two});
+  expect_targets(with("FROM python AS base\nCOPY one/ /a/\nFROM python AS base\nCOPY two/ /a/\n"
+                      "FROM python:3.12-slim\nCOPY --from=base /a /app\nWORKDIR /app\nCMD gunicorn main:app\n"),
+                 {in_one});
+}
+
 TEST(DeclaredTargets, ComposeBuildsUseTheContextTheyName) {
   // `fastapi run` imports a file outside a package from its own directory.
   expect_targets({{"backend/pyproject.toml", "[project]\nname='api'\n"},
