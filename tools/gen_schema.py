@@ -34,7 +34,10 @@ def attributes(cls):
 
 
 def record_classes(module):
-    return [getattr(module, name) for name in module.__all__ if isinstance(getattr(module, name), type)]
+    """The result classes: every class of the module but Inventory, which is
+    an argument of analyze, not part of the document."""
+    return [getattr(module, name) for name in module.__all__
+            if isinstance(getattr(module, name), type) and getattr(module, name) is not module.Inventory]
 
 
 def type_schema(annotation, records):
