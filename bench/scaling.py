@@ -10,10 +10,10 @@ than wall-clock times.
     PYTHONPATH=build/<dir>/python python bench/scaling.py [--only NAME ...]
 
 Every dimension but `hinted_scripts` is one analyze() call with every
-content supplied. `hinted_scripts` drives the whole request loop: the
-protocol returns at most 16 scripts per call, so the number of calls grows
-with the scripts and the loop is quadratic by design; what must stay linear
-is the cost of each call.
+content supplied. `hinted_scripts` drives the whole request loop: an
+answer asks for at most 8 MiB or 4,096 files, so the number of calls grows
+with the bytes of the scripts; what must stay linear is the cost of each
+call.
 
 The settings dimensions are hostile sources of the variable search, each
 a shape that once grew faster than its input.
