@@ -1,6 +1,9 @@
 #include "ecosystems/deploy/targets.h"
 
+#include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "ecosystems/deploy/image_paths.h"
@@ -127,6 +130,26 @@ std::string attribute_of(const ServerInvocation& server) {
   return colon == std::string::npos ? std::string() : server.target.substr(colon + 1);
 }
 
+/// Targets already resolved through an image, by everything the answer
+/// depends on besides the file set: the thousands of services of one
+/// compose file that build one image resolve a target once between them.
+class ImageTargets {
+ public:
+  std::optional<Resolved> resolve(const ServerInvocation& server, const ReadProcess& process,
+                                  const fileset::FileSet& files) {
+    Key key{process.image.get(), process.context, process.working_dir, server.cd,
+            server.import_dir,   server.target,   server.target_is_file};
+    auto it = resolved_.find(key);
+    if (it == resolved_.end()) it = resolved_.emplace(std::move(key), through_image(server, process, files)).first;
+    return it->second;
+  }
+
+ private:
+  using Key = std::tuple<const Image*, std::string, std::optional<std::string>, std::optional<std::string>,
+                         std::optional<std::string>, std::string, bool>;
+  std::map<Key, std::optional<Resolved>> resolved_;
+};
+
 }  // namespace
 
 std::vector<DeclaredTarget> declared_targets(const std::vector<ReadFile>& read, const fileset::FileSet& files) {
@@ -138,6 +161,7 @@ std::vector<DeclaredTarget> declared_targets(const std::vector<ReadFile>& read, 
     if (!seen.emplace(t.project_dir, t.module, t.attribute, t.import_root, t.source_path, t.is_factory).second) return;
     out.push_back(std::move(t));
   };
+  ImageTargets image_targets;
   for (const ReadFile& file : read) {
     if (file.record.role != "deploy") continue;
     const std::string file_dir(parent_dir(file.record.path));
@@ -147,7 +171,7 @@ std::vector<DeclaredTarget> declared_targets(const std::vector<ReadFile>& read, 
       const auto server = recognise_server(process.commands);
       if (!server || server->server == "node") continue;
       const std::optional<Resolved> resolved =
-          process.image ? through_image(*server, process, files)
+          process.image ? image_targets.resolve(*server, process, files)
                         : in_repository(*server, process.run_dir.value_or(file_dir), files);
       if (!resolved || resolved->module.empty()) continue;
       add(DeclaredTarget{*project, resolved->module, attribute_of(*server), server->is_factory,

@@ -1,7 +1,10 @@
 #include "ecosystems/deploy/ties.h"
 
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "ecosystems/deploy/image_paths.h"
 #include "ecosystems/deploy/paths.h"
@@ -60,12 +63,27 @@ std::optional<std::string> dockerfile_tie(const Image& image, std::string_view c
   return single(owners);
 }
 
-void set_cwd(ReadProcess& process, const fileset::FileSet& files) {
+/// Working directories resolved so far, by image, build context and the
+/// service's own working directory: the thousands of services a compose
+/// file may hold that build one image resolve it once between them.
+using CwdKey = std::tuple<const Image*, std::string, std::optional<std::string>>;
+using CwdCache = std::map<CwdKey, std::optional<std::string>>;
+
+void set_cwd(ReadProcess& process, const fileset::FileSet& files, CwdCache& resolved) {
   if (!process.image) return;
-  const ImagePaths paths(*process.image, process.context, files);
-  std::optional<std::string> dir;
-  if (process.working_dir) dir = paths.directory(container_path(process.image->final_stage().workdir, *process.working_dir));
-  else dir = paths.workdir();
+  CwdKey key{process.image.get(), process.context, process.working_dir};
+  auto it = resolved.find(key);
+  if (it == resolved.end()) {
+    const ImagePaths paths(*process.image, process.context, files);
+    std::optional<std::string> dir;
+    if (process.working_dir) {
+      dir = paths.directory(container_path(process.image->final_stage().workdir, *process.working_dir));
+    } else {
+      dir = paths.workdir();
+    }
+    it = resolved.emplace(std::move(key), std::move(dir)).first;
+  }
+  const std::optional<std::string>& dir = it->second;
   process.run_dir = dir;
   process.record.cwd = dir ? std::optional<std::string>(record_dir(*dir)) : std::nullopt;
 }
@@ -79,6 +97,7 @@ void tie(std::vector<ReadFile>& read, const boundary::ProjectDirectorySet& proje
     if (read[i].record.kind == "dockerfile") dockerfiles.emplace(read[i].record.path, i);
   }
   std::map<std::string, std::string, std::less<>> contexts;
+  CwdCache resolved;
 
   for (ReadFile& file : read) {
     if (file.record.kind != "compose") continue;
@@ -102,7 +121,7 @@ void tie(std::vector<ReadFile>& read, const boundary::ProjectDirectorySet& proje
         process.record.argv = runs.record.argv;
         process.commands = runs.commands;
       }
-      set_cwd(process, files);
+      set_cwd(process, files, resolved);
     }
   }
 
@@ -114,7 +133,7 @@ void tie(std::vector<ReadFile>& read, const boundary::ProjectDirectorySet& proje
       const std::string ctx = context == contexts.end() ? file_dir : context->second;
       for (ReadProcess& process : file.processes) {
         process.context = ctx;
-        set_cwd(process, files);
+        set_cwd(process, files, resolved);
       }
       if (auto owner = dockerfile_tie(*file.image, ctx, projects)) owners.insert(*owner);
     } else if (file.record.kind != "compose") {
