@@ -57,7 +57,8 @@ std::optional<std::string> read_open_file(int fd, std::optional<uint64_t> listed
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     size = static_cast<uint64_t>(st.st_size);
   }
-  // One byte beyond the bound tells a file that grew past it since fstat.
+  // One byte beyond the bound tells a file that grew past it since it was
+  // sized.
   constexpr size_t kLimit = kMaxDiskReadBytes + 1;
   std::string out;
   out.resize(std::min<uint64_t>(size + 1, kLimit));
@@ -72,7 +73,7 @@ std::optional<std::string> read_open_file(int fd, std::optional<uint64_t> listed
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
-    // Asking for one byte more than the size fstat gave and reading short
+    // Asking for one byte more than the known size and reading short
     // after that size is the end: the read that would only confirm it is
     // spared. (A short read before it, as some file systems give, goes on.)
     if (static_cast<size_t>(n) < wanted && used >= size) break;

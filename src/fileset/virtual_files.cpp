@@ -5,7 +5,6 @@
 #include "fileset/virtual_files.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <string_view>
 

@@ -254,10 +254,8 @@ class Resolver {
     const std::string own = context_.dir == "." ? std::string() : context_.dir;
     std::optional<Manage> best;
     size_t best_depth = 0;
+    // Every directory asked about lies at or below the project.
     for (const std::string& dir : files_.dirs_with("manage.py", own)) {
-      if (!own.empty() && !(dir == own || (dir.starts_with(own) && dir.size() > own.size() && dir[own.size()] == '/'))) {
-        continue;
-      }
       const std::string_view below = std::string_view(dir).substr(std::min(dir.size(), own.empty() ? 0 : own.size() + 1));
       const size_t depth = below.empty() ? 0 : size_t(std::count(below.begin(), below.end(), '/')) + 1;
       if (depth > kMaxManageDepth || (best && depth >= best_depth)) continue;
@@ -278,8 +276,8 @@ class Resolver {
     const auto dirs = files_.dirs_with_each(names, own);
     for (size_t n = 0; n < names.size(); ++n) {
       for (const std::string& dir : dirs[n]) {
-        if (!own.empty() && !(dir.starts_with(own) && dir.size() > own.size() && dir[own.size()] == '/')) continue;
-        if (own.empty() && dir.empty()) continue;
+        // Packages only: not the project's own directory.
+        if (dir == own) continue;
         const std::string_view below = std::string_view(dir).substr(own.empty() ? 0 : own.size() + 1);
         const size_t depth = size_t(std::count(below.begin(), below.end(), '/')) + 1;
         if (depth > kMaxManageDepth || !files_.contains(fileset::path_in(dir, "__init__.py"))) continue;
