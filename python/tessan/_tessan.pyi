@@ -69,8 +69,9 @@ def analyze(
 class Inventory:
     """A repository inventory (the `files` argument of analyze) checked and
     indexed once. Pass it to analyze in place of the list: every call of a
-    request loop then skips that work. Immutable and safe to share between
-    threads; results are the same as with the list."""
+    request loop then skips that work, and parses again only the manifests
+    and ignore files whose bytes it has not been given before. Safe to share
+    between threads; results are the same as with the list."""
 
     def __init__(self, files: Iterable[Mapping[str, Any]]) -> None: ...
     def __len__(self) -> int: ...

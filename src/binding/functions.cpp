@@ -101,7 +101,8 @@ PyObject* analyze(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyO
     std::optional<uint64_t> max_depth;
     // An Inventory was checked and indexed when it was made; a list is
     // converted here and indexed with the lock released.
-    std::shared_ptr<const fileset::IndexedInventory> indexed = indexed_inventory_of(state, files_arg);
+    const std::optional<HeldInventory> held = held_inventory_of(state, files_arg);
+    std::shared_ptr<const fileset::IndexedInventory> indexed = held ? held->indexed : nullptr;
     fileset::Inventory files;
     fileset::ContentMap contents;
     std::vector<std::string> script_patterns;
@@ -113,7 +114,7 @@ PyObject* analyze(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyO
     using Built = std::variant<std::unique_ptr<fileset::FileSet>, std::string>;
     auto built = run_unlocked<Built>(state, [&] {
       return fileset::virtual_files(*indexed, std::move(contents), std::move(script_patterns), max_files,
-                                    max_file_bytes, max_depth);
+                                    max_file_bytes, max_depth, held ? held->memo : nullptr);
     });
     if (!built) return nullptr;
     if (auto* refusal = std::get_if<std::string>(built.get())) {

@@ -14,11 +14,11 @@ struct InventoryObject {
   PyObject_HEAD
   // Behind a pointer: the object's memory comes from Python's allocator,
   // which runs no C++ constructor.
-  std::shared_ptr<const fileset::IndexedInventory>* indexed;
+  HeldInventory* held;
 };
 
 const fileset::IndexedInventory& indexed_of(PyObject* self) {
-  return **reinterpret_cast<InventoryObject*>(self)->indexed;
+  return *reinterpret_cast<InventoryObject*>(self)->held->indexed;
 }
 
 PyObject* inventory_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -35,15 +35,15 @@ PyObject* inventory_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     if (!indexed) return nullptr;
     Ref object = Ref::steal(PyType_GenericAlloc(type, 0));
     if (!object) return nullptr;
-    reinterpret_cast<InventoryObject*>(object.get())->indexed =
-        new std::shared_ptr<const fileset::IndexedInventory>(std::move(indexed));
+    reinterpret_cast<InventoryObject*>(object.get())->held =
+        new HeldInventory{std::move(indexed), std::make_shared<fileset::ParseMemo>()};
     return object.release();
   });
 }
 
 void inventory_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
-  delete reinterpret_cast<InventoryObject*>(self)->indexed;
+  delete reinterpret_cast<InventoryObject*>(self)->held;
   reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free))(self);
   Py_DECREF(type);
 }
@@ -65,8 +65,9 @@ PyType_Slot inventory_slots[] = {
                     "Inventory(files)\n--\n\n"
                     "A repository inventory (the `files` argument of analyze) checked and\n"
                     "indexed once. Pass it to analyze in place of the list: every call of a\n"
-                    "request loop then skips that work. Immutable and safe to share between\n"
-                    "threads; results are the same as with the list.")},
+                    "request loop then skips that work, and parses again only the manifests\n"
+                    "and ignore files whose bytes it has not been given before. Safe to share\n"
+                    "between threads; results are the same as with the list.")},
     {0, nullptr}};
 
 }  // namespace
@@ -82,9 +83,9 @@ int add_inventory_type(PyObject* module, ModuleState* state, PyObject* all) {
   return name && PyList_Append(all, name.get()) == 0 ? 0 : -1;
 }
 
-std::shared_ptr<const fileset::IndexedInventory> indexed_inventory_of(ModuleState* state, PyObject* object) {
-  if (Py_TYPE(object) != state->inventory_type) return nullptr;
-  return *reinterpret_cast<InventoryObject*>(object)->indexed;
+std::optional<HeldInventory> held_inventory_of(ModuleState* state, PyObject* object) {
+  if (Py_TYPE(object) != state->inventory_type) return std::nullopt;
+  return *reinterpret_cast<InventoryObject*>(object)->held;
 }
 
 std::shared_ptr<const fileset::IndexedInventory> index_unlocked(ModuleState* state, const fileset::Inventory& entries) {

@@ -1,13 +1,17 @@
 // `tessan.Inventory`: a caller's inventory converted, checked and put in
-// path order once, for the many `analyze` calls of one request loop. It is
-// immutable, so threads share it without a lock, and it holds nothing of
-// any call's contents: every result stays a function of the arguments.
+// path order once, for the many `analyze` calls of one request loop. Its
+// index is immutable, so threads share it without a lock. It also keeps the
+// parses of manifests the calls were given (`fileset::ParseMemo`), found
+// again only by path and identical bytes: every result stays a function of
+// the arguments.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "binding/module_state.h"
 #include "fileset/indexed_inventory.h"
+#include "fileset/parse_memo.h"
 
 namespace tessan::binding {
 
@@ -15,9 +19,16 @@ namespace tessan::binding {
 /// Returns -1 with an exception set on failure.
 int add_inventory_type(PyObject* module, ModuleState* state, PyObject* all);
 
-/// The index held by `object` when it is an Inventory of this module;
-/// null for any other object.
-std::shared_ptr<const fileset::IndexedInventory> indexed_inventory_of(ModuleState* state, PyObject* object);
+/// What an Inventory of this module holds: the index and the parses kept
+/// for the calls that pass it.
+struct HeldInventory {
+  std::shared_ptr<const fileset::IndexedInventory> indexed;
+  std::shared_ptr<fileset::ParseMemo> memo;
+};
+
+/// What `object` holds when it is an Inventory of this module; nothing for
+/// any other object.
+std::optional<HeldInventory> held_inventory_of(ModuleState* state, PyObject* object);
 
 /// Indexes `entries` without the interpreter lock; raises ValueError with
 /// the refusal of a malformed inventory. Null with an exception set on

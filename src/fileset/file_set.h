@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fileset/file_map.h"
+#include "fileset/parse_memo.h"
 #include "model/records.h"
 
 namespace tessan::fileset {
@@ -115,6 +116,11 @@ class FileSet {
   /// The virtual state, or null for a disk set.
   const VirtualSource* virtual_source() const { return virtual_.get(); }
 
+  /// Parses kept across the calls that share one caller's inventory, or
+  /// null: a scan, or an inventory passed as a list, parses every time.
+  ParseMemo* parse_memo() const { return memo_.get(); }
+  void share_parse_memo(std::shared_ptr<ParseMemo> memo) { memo_ = std::move(memo); }
+
  private:
   FileSet() = default;
   Kind kind_ = Kind::disk;
@@ -129,6 +135,7 @@ class FileSet {
   bool follow_links_ = false;
   int root_fd_ = -1;
   ReadAhead read_ahead_;
+  std::shared_ptr<ParseMemo> memo_;
 };
 
 /// Reads a disk file of at most 2 MiB without following a final symbolic

@@ -12,6 +12,13 @@ namespace {
 
 uint64_t slash_count(std::string_view path) { return static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')); }
 
+/// `text` preceded by its length, so that concatenations stay unambiguous.
+void append_counted(std::string& out, std::string_view text) {
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
+
 }  // namespace
 
 SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const InventorySource& source,
@@ -53,6 +60,8 @@ SuppliedIgnores SuppliedIgnores::read(const FileMap& candidates, const Inventory
     // silently while the other lines hold.
     const size_t slash = path.rfind('/');
     std::string dir(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+    append_counted(out.sources_, path);
+    append_counted(out.sources_, fetched.bytes);
     gitignore::RuleSet rules = gitignore::RuleSet::from_text(dir.empty() ? "." : dir, fetched.bytes);
     out.by_dir_.emplace(std::move(dir), std::move(rules));
   }

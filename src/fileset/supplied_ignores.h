@@ -46,8 +46,14 @@ class SuppliedIgnores {
 
   bool empty() const { return by_dir_.empty(); }
 
+  /// The ignore files in force, each by its path and bytes, in path order
+  /// and without ambiguity: two sets with the same sources decide every
+  /// path alike.
+  const std::string& sources() const { return sources_; }
+
  private:
   std::map<std::string, gitignore::RuleSet, std::less<>> by_dir_;
+  std::string sources_;
   DirectoryTable<const gitignore::RuleSet*> by_hash_;  ///< `by_dir_` by path hash
 
   /// One directory of the current path, the root first.

@@ -47,17 +47,39 @@ std::optional<Refusal> compile_patterns(const std::vector<std::string>& texts, s
   return std::nullopt;
 }
 
+/// Per entry of the inventory: whether the ignore files hide it (false for
+/// the pruned ones, which they are not asked about).
+struct IgnoredEntries {
+  std::vector<bool> ignored;
+};
+
+IgnoredEntries ignored_entries(const IndexedInventory& inventory, SuppliedIgnores& ignores) {
+  IgnoredEntries out;
+  out.ignored.reserve(inventory.files().size());
+  for (const auto& [path, size] : inventory.files()) {
+    out.ignored.push_back(!inventory.pruned()[out.ignored.size()] && ignores.ignored(path));
+  }
+  return out;
+}
+
 /// The files that pruning, the ignore files and the depth limit leave
-/// visible, in path order.
+/// visible, in path order. With a memo, the verdicts of the ignore files
+/// are taken from an earlier call that had the same ones.
 FileMap visible_files(const IndexedInventory& inventory, SuppliedIgnores& ignores,
-                      std::optional<uint64_t> max_depth) {
+                      std::optional<uint64_t> max_depth, ParseMemo* memo) {
   const FileMap& files = inventory.files();
   std::vector<bool> keep;
   keep.reserve(files.size());
+  std::shared_ptr<const IgnoredEntries> verdicts;
+  if (memo && !ignores.empty()) {
+    verdicts = memo->get<IgnoredEntries>("", ignores.sources(), [&] { return ignored_entries(inventory, ignores); });
+  }
   for (const auto& [path, size] : files) {
+    const size_t at = keep.size();
     const bool too_deep =
         max_depth && static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')) > *max_depth;
-    keep.push_back(!too_deep && !inventory.pruned()[keep.size()] && !ignores.ignored(path));
+    keep.push_back(!too_deep && !inventory.pruned()[at] &&
+                   !(verdicts ? verdicts->ignored[at] : ignores.ignored(path)));
   }
   FileMap visible = files;
   visible.retain(keep);
@@ -97,7 +119,8 @@ std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const IndexedI
                                                                   std::vector<std::string> script_patterns,
                                                                   std::optional<uint64_t> max_files,
                                                                   uint64_t max_file_bytes,
-                                                                  std::optional<uint64_t> max_depth) {
+                                                                  std::optional<uint64_t> max_depth,
+                                                                  std::shared_ptr<ParseMemo> memo) {
   if (auto refusal = check_contents(contents, inventory.files(), inventory.links())) return std::move(*refusal);
   std::vector<ScriptPattern> patterns;
   if (auto refusal = compile_patterns(script_patterns, patterns)) return std::move(*refusal);
@@ -107,8 +130,10 @@ std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const IndexedI
   std::vector<FileIssue> issues;
   bool incomplete = false;
   SuppliedIgnores ignores = SuppliedIgnores::read(inventory.files(), *source, issues, incomplete);
-  FileMap visible = visible_files(inventory, ignores, max_depth);
-  return FileSet::virtual_set(std::move(visible), std::move(issues), std::move(source), incomplete);
+  FileMap visible = visible_files(inventory, ignores, max_depth, memo.get());
+  auto set = FileSet::virtual_set(std::move(visible), std::move(issues), std::move(source), incomplete);
+  set->share_parse_memo(std::move(memo));
+  return set;
 }
 
 }  // namespace tessan::fileset

@@ -61,13 +61,15 @@ std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const Inventor
                                                                   uint64_t max_file_bytes,
                                                                   std::optional<uint64_t> max_depth);
 /// The same, from an inventory indexed before: only what depends on the
-/// contents and limits of this call is done again.
+/// contents and limits of this call is done again. The set parses through
+/// `memo` when there is one (see `FileSet::parse_memo`).
 std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const IndexedInventory& inventory,
                                                                   ContentMap contents,
                                                                   std::vector<std::string> script_patterns,
                                                                   std::optional<uint64_t> max_files,
                                                                   uint64_t max_file_bytes,
-                                                                  std::optional<uint64_t> max_depth);
+                                                                  std::optional<uint64_t> max_depth,
+                                                                  std::shared_ptr<ParseMemo> memo = nullptr);
 /// The same, from a list of entries.
 std::variant<std::unique_ptr<FileSet>, std::string> virtual_files(const std::vector<InventoryEntry>& files,
                                                                   ContentMap contents,

@@ -179,3 +179,51 @@ def test_a_million_entries_shared_by_eight_threads():
     assert len(files) == 1_000_001
     got, expected = shared_inventory_runs(files, available, threads=8, rounds=3)
     assert all(document == expected[k] for k, document in got)
+
+
+MANIFEST_VARIANTS = {
+    "valid": b'{"name": "web", "dependencies": {"next": "14"}, "scripts": {"build": "next build"}}',
+    "not-json": b'{"name": "web", ',
+    "wrong-types": b'{"name": 3, "dependencies": {"next": 14}, "scripts": []}',
+    "byte-order-mark": b'\xef\xbb\xbf{"name": "web", "dependencies": {"vite": "5"}}',
+    "other-valid": b'{"name": "web", "dependencies": {"vite": "5"}, "scripts": {"dev": "vite"}}',
+}
+
+
+def test_a_manifest_changing_between_calls_is_read_as_supplied():
+    # The same bytes under two paths, and the bytes of each path changing
+    # from call to call (and back): every document must be the list's,
+    # problems named at their own path included.
+    files = [{"path": p, "size": 1} for p in ("apps/a/package.json", "apps/b/package.json", "package.json")]
+    inventory = tessan.Inventory(files)
+    names = list(MANIFEST_VARIANTS)
+    sequence = [(names[i % len(names)], names[(i + 2) % len(names)]) for i in range(2 * len(names))]
+    for a, b in sequence + sequence[::-1] + [("not-json", "not-json"), ("wrong-types", "wrong-types")]:
+        contents = {"package.json": b'{"private": true, "workspaces": ["apps/*"]}',
+                    "apps/a/package.json": MANIFEST_VARIANTS[a], "apps/b/package.json": MANIFEST_VARIANTS[b]}
+        expected = tessan.analyze(files, contents).to_json()
+        assert tessan.analyze(inventory, contents).to_json() == expected, (a, b)
+    assert "apps/b/package.json" in expected
+
+
+IGNORE_VARIANTS = [b"apps/b/\n", b"*.json\n!apps/**/package.json\n", b"", b"apps/\n!apps/a/\n", None, b"apps/b/\n"]
+
+
+def test_ignore_files_changing_between_calls_decide_as_supplied():
+    # The same ignore files, other bytes, one declared unavailable, one
+    # deeper: what each call sees hidden is what its own files say.
+    files = [{"path": p, "size": 1} for p in (
+        ".gitignore", "apps/.gitignore", "apps/a/package.json", "apps/b/package.json", "apps/b/x.json")]
+    inventory = tessan.Inventory(files)
+    manifests = {"apps/a/package.json": b'{"name": "a", "dependencies": {"vite": "5"}}',
+                 "apps/b/package.json": b'{"name": "b", "dependencies": {"next": "14"}}',
+                 "apps/b/x.json": b"{}"}
+    pairs = [(IGNORE_VARIANTS[i], IGNORE_VARIANTS[(i * 2 + 1) % len(IGNORE_VARIANTS)])
+             for i in range(len(IGNORE_VARIANTS))]
+    seen = set()
+    for root, nested in pairs + pairs[::-1]:
+        contents = {".gitignore": root, "apps/.gitignore": nested, **manifests}
+        expected = tessan.analyze(files, contents).to_json()
+        assert tessan.analyze(inventory, contents).to_json() == expected, (root, nested)
+        seen.add(len(json.loads(expected)["applications"]))
+    assert len(seen) > 1  # the variants do hide different packages

@@ -59,6 +59,12 @@ Survey survey(const fileset::FileSet& files) {
   return out;
 }
 
+/// One package.json as read, with the problems of reading it.
+struct ParsedManifest {
+  PackageManifest manifest;
+  std::vector<RawNodeParseError> errors;
+};
+
 /// Reads every package.json; an unreadable one gives an empty manifest and,
 /// unless the caller is still to supply it, an error.
 ManifestMap read_manifests(const fileset::FileSet& files, std::vector<std::string> dirs,
@@ -68,7 +74,17 @@ ManifestMap read_manifests(const fileset::FileSet& files, std::vector<std::strin
     std::string path = path_in(dir, "package.json");
     PackageManifest manifest;
     if (auto text = files.read_str(path)) {
-      manifest = parse_package_json(path, *text, errors);
+      if (fileset::ParseMemo* memo = files.parse_memo()) {
+        const auto parsed = memo->get<ParsedManifest>(path, *text, [&] {
+          ParsedManifest out;
+          out.manifest = parse_package_json(path, *text, out.errors);
+          return out;
+        });
+        manifest = parsed->manifest;
+        errors.insert(errors.end(), parsed->errors.begin(), parsed->errors.end());
+      } else {
+        manifest = parse_package_json(path, *text, errors);
+      }
     } else if (!files.is_pending(path)) {
       errors.push_back(raw_error(path, kManifestUnavailable));
     }
