@@ -6,6 +6,7 @@
 // text fails at line 1 column 0.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -141,9 +142,11 @@ class Reader {
     return true;
   }
 
-  // After `{`.
+  // After `{`. Members gather on a stack shared by every object of the
+  // document and leave it in key order, each moved once, into a vector of
+  // their exact number.
   bool parse_object(Value& out) {
-    std::vector<Value::Member> members;
+    const size_t base = member_stack_.size();
     for (bool first = true;; first = false) {
       int c = skip_white_space();
       if (c == '}') break;
@@ -159,23 +162,52 @@ class Reader {
       }
       if (c != '"') return fail_peek(ErrorCode::key_must_be_a_string);
       ++index_;
-      Value::Member& member = members.emplace_back();
+      // Parsed apart: the value's own members may grow the stack.
+      Value::Member member;
       if (!parse_string(member.key)) return false;
       c = skip_white_space();
       if (c == kEnd) return fail_peek(ErrorCode::eof_while_parsing_object);
       if (c != ':') return fail_peek(ErrorCode::expected_colon);
       ++index_;
       if (!parse_value(member.value)) return false;
+      member_stack_.push_back(std::move(member));
     }
     ++index_;
-    out = Value::object(std::move(members));
+    out = Value::object(take_members(base));
     return true;
+  }
+
+  // The members from `base` to the top of the stack, sorted by key with
+  // the last of each repeated key kept, and popped.
+  std::vector<Value::Member> take_members(size_t base) {
+    const size_t n = member_stack_.size() - base;
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(base + i);
+    const auto key_before = [&](uint32_t a, uint32_t b) { return member_stack_[a].key < member_stack_[b].key; };
+    if (n <= 16) {
+      // Stable, and without the buffer a merge sort takes.
+      for (size_t i = 1; i < n; ++i) {
+        for (size_t j = i; j > 0 && key_before(order_[j], order_[j - 1]); --j) std::swap(order_[j], order_[j - 1]);
+      }
+    } else if (!std::is_sorted(order_.begin(), order_.end(), key_before)) {
+      std::stable_sort(order_.begin(), order_.end(), key_before);
+    }
+    std::vector<Value::Member> members;
+    members.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      // Of a run of equal keys, the stable sort leaves the last occurrence last.
+      if (i + 1 < n && member_stack_[order_[i + 1]].key == member_stack_[order_[i]].key) continue;
+      members.push_back(std::move(member_stack_[order_[i]]));
+    }
+    member_stack_.resize(base);
+    return members;
   }
 
   // After the opening quote; takes the closing one.
   bool parse_string(std::string& out) {
     size_t start = index_;
     for (;;) {
+      index_ = plain_run_end(index_);
       while (index_ < text_.size()) {
         const unsigned char c = static_cast<unsigned char>(text_[index_]);
         if (c == '"' || c == '\\' || c < 0x20) break;
@@ -193,6 +225,23 @@ class Reader {
     // Escapes always produce well-formed UTF-8; the raw bytes may not be.
     if (!text::is_valid_utf8(out)) return fail(ErrorCode::invalid_unicode_code_point);
     return true;
+  }
+
+  // The end of the leading whole words of eight bytes from `at` that hold
+  // no quote, backslash or control character; the byte-wise loop finds the
+  // exact stop in the word after.
+  size_t plain_run_end(size_t at) const {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    // Nonzero exactly when some byte of `w` is below `n` (n <= 0x80).
+    const auto any_below = [](uint64_t w, uint64_t n) { return (w - kOnes * n) & ~w & kHighs; };
+    while (text_.size() - at >= 8) {
+      uint64_t w;
+      std::memcpy(&w, text_.data() + at, sizeof w);
+      if (any_below(w, 0x20) | any_below(w ^ (kOnes * '"'), 1) | any_below(w ^ (kOnes * '\\'), 1)) break;
+      at += 8;
+    }
+    return at;
   }
 
   // After a backslash.
@@ -348,6 +397,8 @@ class Reader {
   }
 
   std::string_view text_;
+  std::vector<Value::Member> member_stack_;  ///< members of the objects being read
+  std::vector<uint32_t> order_;              ///< scratch of take_members
   size_t index_ = 0;
   size_t remaining_depth_ = kMaxDepth;
   std::optional<ParseError> error_;

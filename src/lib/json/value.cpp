@@ -78,7 +78,7 @@ Value Value::object(std::vector<Member> members) {
     for (size_t i = 1; i < members.size(); ++i) {
       for (size_t j = i; j > 0 && key_before(members[j], members[j - 1]); --j) std::swap(members[j], members[j - 1]);
     }
-  } else {
+  } else if (!std::is_sorted(members.begin(), members.end(), key_before)) {
     std::stable_sort(members.begin(), members.end(), key_before);
   }
   Value v;
