@@ -10,7 +10,7 @@
 #include "ecosystems/env/sources.h"
 #include "ecosystems/env/vocabulary.h"
 #include "ecosystems/env/work_budget.h"
-#include "lib/pysyntax/tokenizer.h"
+#include "lib/pysyntax/parser.h"
 
 namespace tessan::ecosystems::python::env {
 
@@ -139,9 +139,7 @@ struct Guard {
 class ModuleReads::Impl {
  public:
   Impl(const pysyntax::Module& module, std::string path)
-      : text_(module.text()), path_(std::move(path)), index_(module.text()) {
-    std::vector<pysyntax::SyntaxError> errors;
-    tokens_ = pysyntax::tokenize(text_, errors);
+      : text_(module.text()), path_(std::move(path)), index_(module.text()), tokens_(module.tokens()) {
     match_brackets();
     read_imports();
     read_functions();
@@ -818,7 +816,7 @@ class ModuleReads::Impl {
   ecosystems::env::RefusedNames refused_;
   ecosystems::env::WorkBudget reads_{ecosystems::env::kMaxReadsPerFile};
   ecosystems::env::SpanIndex index_;
-  std::vector<Token> tokens_;
+  std::span<const Token> tokens_;
   std::vector<size_t> partner_;
   std::vector<Function> functions_;
   std::map<std::string, std::vector<Guard>, std::less<>> guards_;

@@ -1,6 +1,5 @@
 #include "ecosystems/python/env/module_imports.h"
 
-#include "fileset/paths.h"
 
 namespace tessan::ecosystems::python::env {
 
@@ -119,16 +118,23 @@ std::string dotted_path(std::string_view dotted) {
   return out;
 }
 
+/// `candidate` is scratch space, reused across the directories an import
+/// is tried in: a path is copied out only when it names a module.
 std::optional<std::string> module_under(std::string_view base, std::string_view relative,
-                                        const std::set<std::string, std::less<>>& modules) {
+                                        const std::set<std::string, std::less<>>& modules, std::string& candidate) {
+  candidate.assign(base);
+  if (!base.empty()) candidate += '/';
   if (relative.empty()) {
-    std::string init = fileset::path_in(base, "__init__.py");
-    if (modules.contains(init)) return init;
+    candidate += "__init__.py";
+    if (modules.contains(candidate)) return candidate;
     return std::nullopt;
   }
+  candidate += relative;
+  const size_t stem = candidate.size();
   for (std::string_view suffix : {".py", "/__init__.py"}) {
-    std::string path = fileset::path_in(base, std::string(relative) + std::string(suffix));
-    if (modules.contains(path)) return path;
+    candidate.resize(stem);
+    candidate += suffix;
+    if (modules.contains(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -146,18 +152,19 @@ std::optional<std::string> resolve_import(std::string_view importer, const FromI
                                           const std::set<std::string, std::less<>>& modules) {
   if (root == ".") root = {};
   const std::string relative = dotted_path(import.module);
+  std::string candidate;
   std::string_view dir = parent_of(importer);
   if (import.level > 0) {
     for (uint32_t up = 1; up < import.level; ++up) {
       if (dir.empty()) return std::nullopt;
       dir = parent_of(dir);
     }
-    return module_under(dir, relative, modules);
+    return module_under(dir, relative, modules, candidate);
   }
   // The nearest directory that holds the first component is the import
   // root the application runs from; bounded by the importer's depth.
   while (true) {
-    if (auto found = module_under(dir, relative, modules)) return found;
+    if (auto found = module_under(dir, relative, modules, candidate)) return found;
     if (dir.size() <= root.size()) return std::nullopt;
     dir = parent_of(dir);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,7 +18,7 @@
 #include "fileset/paths.h"
 #include "fileset/source_text.h"
 #include "lib/pysyntax/parser.h"
-#include "lib/text/contains.h"
+#include "lib/text/word_search.h"
 
 namespace tessan::ecosystems::python::env {
 
@@ -31,12 +32,17 @@ constexpr std::array<std::string_view, 4> kSettingsNames = {"settings", "config"
 /// from `base`): enough for split settings, bounded for hostile ones.
 constexpr int kImportRounds = 4;
 
-bool mentions(std::string_view text, std::string_view word) { return text::contains(text, word); }
+/// The words whose absence settles, without parsing, what a module can
+/// hold. Every read form needs one of the first five in its module (its
+/// import); settings classes need `BaseSettings` somewhere in the
+/// application and a `class` in the module.
+enum ModuleWord : size_t { kEnviron, kGetenv, kDecouple, kStarlette, kDatabaseUrl, kBaseSettings, kClass };
+constexpr uint64_t kReadWords = (uint64_t{1} << kBaseSettings) - 1;
 
-/// Every read form needs one of these words in its module (its import).
-bool may_read(std::string_view text) {
-  return mentions(text, "environ") || mentions(text, "getenv") || mentions(text, "decouple") ||
-         mentions(text, "starlette") || mentions(text, "dj_database_url");
+uint64_t module_words(std::string_view text) {
+  static const text::WordSearch search(
+      {"environ", "getenv", "decouple", "starlette", "dj_database_url", "BaseSettings", "class"});
+  return search.occurring(text);
 }
 
 bool is_settings_name(std::string_view name) {
@@ -59,6 +65,13 @@ bool is_settings_module(std::string_view path, std::string_view dir) {
 struct Source {
   std::string path;
   std::string text;
+  uint64_t words = 0;  ///< the module words it holds
+  std::vector<FromImport> imports;
+  /// Per import, the module of the application it names, when it names one.
+  std::vector<std::optional<std::string>> targets;
+
+  bool may_read() const { return (words & kReadWords) != 0; }
+  bool mentions(ModuleWord word) const { return text::WordSearch::has(words, word); }
 };
 
 /// The modules of the application read in the order that spends the budget
@@ -77,8 +90,10 @@ class OrderedReading {
     const size_t leading = sources_.size();
     std::vector<std::string> packages;
     for (size_t i = 0; i < leading; ++i) {
-      for (const FromImport& import : from_imports(sources_[i].text)) {
-        if (const auto target = resolve_import(sources_[i].path, import, dir_, modules_)) take(*target);
+      // `take` may grow the list: copied, not referenced.
+      const std::vector<std::optional<std::string>> targets = sources_[i].targets;
+      for (const auto& target : targets) {
+        if (target) take(*target);
       }
       named_packages(sources_[i].text, packages);
     }
@@ -92,8 +107,6 @@ class OrderedReading {
     reader_.finish(diagnostics);
     return std::move(sources_);
   }
-
-  const PathSet& modules() const { return modules_; }
 
  private:
   /// The project packages (`<dir>/<name>/__init__.py` exists) whose names
@@ -116,7 +129,20 @@ class OrderedReading {
 
   void take(std::string_view path) {
     if (!modules_.contains(path) || !taken_.emplace(path).second) return;
-    if (auto text = reader_.read(path)) sources_.push_back(Source{std::string(path), std::move(*text)});
+    auto text = reader_.read(path);
+    if (!text) return;
+    Source source;
+    source.path = path;
+    source.text = std::move(*text);
+    // Each module's words and imports are found once, here, for the order
+    // of reading and for the ties between the modules alike.
+    source.words = module_words(source.text);
+    source.imports = from_imports(source.text);
+    source.targets.reserve(source.imports.size());
+    for (const FromImport& import : source.imports) {
+      source.targets.push_back(resolve_import(source.path, import, dir_, modules_));
+    }
+    sources_.push_back(std::move(source));
   }
 
   ecosystems::env::SourceReader reader_;
@@ -131,19 +157,21 @@ class OrderedReading {
 /// os` for a star import) are known in the modules that import them.
 class ReadingModules {
  public:
-  ReadingModules(const std::vector<Source>& sources, std::string_view dir, const PathSet& modules) {
+  /// `sources` must outlive this.
+  explicit ReadingModules(const std::vector<Source>& sources) {
     std::map<std::string_view, size_t> index;
     for (size_t i = 0; i < sources.size(); ++i) index.emplace(sources[i].path, i);
     imports_.resize(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
-      for (FromImport& import : from_imports(sources[i].text)) {
-        const auto target = resolve_import(sources[i].path, import, dir, modules);
+      const Source& source = sources[i];
+      for (size_t k = 0; k < source.imports.size(); ++k) {
+        const auto& target = source.targets[k];
         const auto it = target ? index.find(*target) : index.end();
-        if (it != index.end() && it->second != i) imports_[i].emplace_back(std::move(import), it->second);
+        if (it != index.end() && it->second != i) imports_[i].emplace_back(&source.imports[k], it->second);
       }
     }
     active_.assign(sources.size(), false);
-    for (size_t i = 0; i < sources.size(); ++i) active_[i] = may_read(sources[i].text);
+    for (size_t i = 0; i < sources.size(); ++i) active_[i] = sources[i].may_read();
     // A module that imports from a reading module may use what it defines.
     for (int round = 0; round < kImportRounds; ++round) {
       bool grew = false;
@@ -169,7 +197,7 @@ class ReadingModules {
       for (auto& [i, module] : reads) {
         for (const auto& [import, target] : imports_[i]) {
           const auto from = reads.find(target);
-          if (from != reads.end() && module.bindings().absorb(from->second.bindings(), import)) grew = true;
+          if (from != reads.end() && module.bindings().absorb(from->second.bindings(), *import)) grew = true;
         }
       }
       if (!grew) break;
@@ -177,7 +205,7 @@ class ReadingModules {
   }
 
  private:
-  std::vector<std::vector<std::pair<FromImport, size_t>>> imports_;
+  std::vector<std::vector<std::pair<const FromImport*, size_t>>> imports_;
   std::vector<bool> active_;
 };
 
@@ -191,7 +219,7 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
       files, dir, [](std::string_view name) { return name.ends_with(".py"); }, {}, manifests);
   OrderedReading reading(files, dir, listed);
   const std::vector<Source> sources = reading.read(listed, first, out.diagnostics);
-  const ReadingModules tied(sources, dir, reading.modules());
+  const ReadingModules tied(sources);
 
   std::map<size_t, pysyntax::Module> trees;
   std::map<size_t, ModuleReads> reads;
@@ -208,8 +236,8 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
   };
   for (size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
-    const bool names_settings = mentions(source.text, "BaseSettings");
-    const bool has_class = mentions(source.text, "class");
+    const bool names_settings = source.mentions(kBaseSettings);
+    const bool has_class = source.mentions(kClass);
     if (!tied.active(i) && !names_settings) {
       if (has_class) deferred.push_back(i);
       continue;
