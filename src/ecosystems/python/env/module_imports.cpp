@@ -1,5 +1,7 @@
 #include "ecosystems/python/env/module_imports.h"
 
+#include "lib/text/contains.h"
+
 
 namespace tessan::ecosystems::python::env {
 
@@ -16,12 +18,17 @@ class LineScanner {
 
   std::vector<FromImport> run() {
     std::vector<FromImport> out;
+    // Only a line whose first word is `from` can start a statement, so the
+    // search goes from one `from` to the next rather than line by line.
     for (size_t line = 0; line < text_.size();) {
-      size_t at = line;
-      while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+      const size_t found = text::find(text_, "from", line);
+      if (found == std::string_view::npos) break;
+      const size_t at = found;
       pos_ = at;
-      if (keyword("from")) {
-        if (auto import = statement()) out.push_back(std::move(*import));
+      if (indentation_end(line_start(line, found)) == at) {
+        if (keyword("from")) {
+          if (auto import = statement()) out.push_back(std::move(*import));
+        }
       }
       const size_t next = text_.find('\n', std::max(pos_, at));
       if (next == std::string_view::npos) break;
@@ -31,6 +38,18 @@ class LineScanner {
   }
 
  private:
+  /// The start of the line holding `at`, which lies on or after the line
+  /// starting at `line`.
+  size_t line_start(size_t line, size_t at) const {
+    const size_t newline = text_.substr(line, at - line).rfind('\n');
+    return newline == std::string_view::npos ? line : line + newline + 1;
+  }
+
+  size_t indentation_end(size_t at) const {
+    while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+    return at;
+  }
+
   void blanks() {
     while (pos_ < text_.size()) {
       const char c = text_[pos_];

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <array>
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,7 +17,7 @@
 #include "fileset/paths.h"
 #include "fileset/source_text.h"
 #include "lib/pysyntax/parser.h"
-#include "lib/text/word_search.h"
+#include "lib/text/contains.h"
 
 namespace tessan::ecosystems::python::env {
 
@@ -32,17 +31,27 @@ constexpr std::array<std::string_view, 4> kSettingsNames = {"settings", "config"
 /// from `base`): enough for split settings, bounded for hostile ones.
 constexpr int kImportRounds = 4;
 
-/// The words whose absence settles, without parsing, what a module can
-/// hold. Every read form needs one of the first five in its module (its
-/// import); settings classes need `BaseSettings` somewhere in the
-/// application and a `class` in the module.
-enum ModuleWord : size_t { kEnviron, kGetenv, kDecouple, kStarlette, kDatabaseUrl, kBaseSettings, kClass };
-constexpr uint64_t kReadWords = (uint64_t{1} << kBaseSettings) - 1;
+/// What a module's text alone settles before any parsing: whether it may
+/// read a variable (every read form needs one of these words in its module,
+/// its import), names `BaseSettings`, or holds a class.
+struct ModuleWords {
+  bool may_read = false;
+  bool names_settings = false;
+  bool has_class = false;
+};
 
-uint64_t module_words(std::string_view text) {
-  static const text::WordSearch search(
-      {"environ", "getenv", "decouple", "starlette", "dj_database_url", "BaseSettings", "class"});
-  return search.occurring(text);
+ModuleWords module_words(std::string_view text) {
+  // One search per word: the C library's memmem steps over most of a text
+  // without reading it, which a single pass for all the words, comparing
+  // at every byte, cannot.
+  constexpr std::array<std::string_view, 5> kReadWords = {"environ", "getenv", "decouple", "starlette",
+                                                          "dj_database_url"};
+  ModuleWords out;
+  out.may_read = std::any_of(kReadWords.begin(), kReadWords.end(),
+                             [&](std::string_view word) { return text::contains(text, word); });
+  out.names_settings = text::contains(text, "BaseSettings");
+  out.has_class = text::contains(text, "class");
+  return out;
 }
 
 bool is_settings_name(std::string_view name) {
@@ -65,13 +74,10 @@ bool is_settings_module(std::string_view path, std::string_view dir) {
 struct Source {
   std::string path;
   std::string text;
-  uint64_t words = 0;  ///< the module words it holds
+  ModuleWords words;
   std::vector<FromImport> imports;
   /// Per import, the module of the application it names, when it names one.
   std::vector<std::optional<std::string>> targets;
-
-  bool may_read() const { return (words & kReadWords) != 0; }
-  bool mentions(ModuleWord word) const { return text::WordSearch::has(words, word); }
 };
 
 /// The modules of the application read in the order that spends the budget
@@ -171,7 +177,7 @@ class ReadingModules {
       }
     }
     active_.assign(sources.size(), false);
-    for (size_t i = 0; i < sources.size(); ++i) active_[i] = sources[i].may_read();
+    for (size_t i = 0; i < sources.size(); ++i) active_[i] = sources[i].words.may_read;
     // A module that imports from a reading module may use what it defines.
     for (int round = 0; round < kImportRounds; ++round) {
       bool grew = false;
@@ -236,8 +242,8 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
   };
   for (size_t i = 0; i < sources.size(); ++i) {
     const Source& source = sources[i];
-    const bool names_settings = source.mentions(kBaseSettings);
-    const bool has_class = source.mentions(kClass);
+    const bool names_settings = source.words.names_settings;
+    const bool has_class = source.words.has_class;
     if (!tied.active(i) && !names_settings) {
       if (has_class) deferred.push_back(i);
       continue;
