@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <optional>
 #include <set>
 
@@ -134,6 +135,37 @@ struct Guard {
   size_t end = 0;
 };
 
+/// A quick test that a name is none of the names bound to a reader, by its
+/// first byte and length: most names of a module are none, and a set look-up
+/// for each of them, for every kind of reader, costs more than the search.
+class BoundNames {
+ public:
+  explicit BoundNames(const Bindings& b, bool with_wrappers) {
+    for (const NameSet* names : {&b.os_modules, &b.environ_names, &b.getenv_names, &b.env_objects,
+                                 &b.environs_objects, &b.decouple_modules, &b.config_functions, &b.starlette_configs,
+                                 &b.database_url_modules, &b.database_url_functions}) {
+      for (const std::string& name : *names) add(name);
+    }
+    if (with_wrappers) {
+      for (const auto& [name, wrapper] : b.wrappers) add(name);
+    }
+  }
+
+  /// False when `name` is certainly not bound.
+  bool may_hold(std::string_view name) const { return !name.empty() && shapes_[shape(name)]; }
+
+ private:
+  static size_t shape(std::string_view name) {
+    return static_cast<unsigned char>(name[0]) * kLengths + std::min(name.size(), kLengths - 1);
+  }
+  void add(std::string_view name) {
+    if (!name.empty()) shapes_.set(shape(name));
+  }
+
+  static constexpr size_t kLengths = 32;
+  std::bitset<256 * kLengths> shapes_;
+};
+
 }  // namespace
 
 class ModuleReads::Impl {
@@ -167,10 +199,12 @@ class ModuleReads::Impl {
 
   void find_wrappers() {
     collecting_ = true;
+    // Wrappers are not matched while they are being collected.
+    const BoundNames bound(b_, false);
     for (const Function& f : functions_) {
       current_ = &f;
       for (size_t i = f.begin; i < f.end; ++i) {
-        if (tokens_[i].kind == Tok::Name && !after_dot(i)) match_read(i);
+        if (tokens_[i].kind == Tok::Name && !after_dot(i) && bound.may_hold(text(i))) match_read(i);
       }
     }
     current_ = nullptr;
@@ -181,9 +215,10 @@ class ModuleReads::Impl {
                   std::vector<model::Diagnostic>& diagnostics) {
     constants_ = &constants;
     out_ = &out;
-    find_guards();
+    const BoundNames bound(b_, true);
+    find_guards(bound);
     for (size_t i = 0; i < tokens_.size(); ++i) {
-      if (tokens_[i].kind == Tok::Name && !after_dot(i)) match_read(i);
+      if (tokens_[i].kind == Tok::Name && !after_dot(i) && bound.may_hold(text(i))) match_read(i);
     }
     refused_.move_to(diagnostics);
     if (reads_.reached()) {
@@ -766,7 +801,7 @@ class ModuleReads::Impl {
   /// statement (`... and os.environ["X"]`, a conditional expression) and,
   /// in the condition of an `if`, `elif` or `while`, the
   /// block it opens.
-  void find_guards() {
+  void find_guards(const BoundNames& bound) {
     size_t statement = 0;
     for (size_t i = 0; i < tokens_.size(); ++i) {
       const Tok k = kind(i);
@@ -774,6 +809,8 @@ class ModuleReads::Impl {
         statement = i + 1;
         continue;
       }
+      // A test starts with a string (`"X" in os.environ`) or a bound name.
+      if (k != Tok::String && !(k == Tok::Name && bound.may_hold(text(i)))) continue;
       bool as_value = false;
       size_t end = 0;
       const auto name = tested_name(i, as_value, end);
