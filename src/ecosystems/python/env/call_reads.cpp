@@ -12,6 +12,7 @@
 #include "ecosystems/env/vocabulary.h"
 #include "ecosystems/env/work_budget.h"
 #include "lib/pysyntax/parser.h"
+#include "lib/pysyntax/tokenizer.h"
 
 namespace tessan::ecosystems::python::env {
 
@@ -172,9 +173,14 @@ class ModuleReads::Impl {
  public:
   Impl(const pysyntax::Module& module, std::string path)
       : text_(module.text()), path_(std::move(path)), index_(module.text()), tokens_(module.tokens()) {
-    match_brackets();
-    read_imports();
-    read_functions();
+    read_structure();
+  }
+
+  Impl(std::string_view text, std::string path) : text_(text), path_(std::move(path)), index_(text) {
+    std::vector<pysyntax::SyntaxError> errors;
+    own_tokens_ = pysyntax::tokenize(text_, errors);
+    tokens_ = own_tokens_;
+    read_structure();
   }
 
   const std::string& path() const { return path_; }
@@ -211,7 +217,7 @@ class ModuleReads::Impl {
     collecting_ = false;
   }
 
-  void find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
+  void find_reads(const std::function<const StringConstants&()>& constants, std::vector<model::EnvVar>& out,
                   std::vector<model::Diagnostic>& diagnostics) {
     constants_ = &constants;
     out_ = &out;
@@ -220,6 +226,7 @@ class ModuleReads::Impl {
     for (size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i].kind == Tok::Name && !after_dot(i) && bound.may_hold(text(i))) match_read(i);
     }
+    constants_ = nullptr;
     refused_.move_to(diagnostics);
     if (reads_.reached()) {
       diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
@@ -228,6 +235,12 @@ class ModuleReads::Impl {
   }
 
  private:
+  void read_structure() {
+    match_brackets();
+    read_imports();
+    read_functions();
+  }
+
   std::string_view text(size_t i) const { return text_.substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin); }
   Tok kind(size_t i) const { return i < tokens_.size() ? tokens_[i].kind : Tok::EndMarker; }
   bool is_name(size_t i, std::string_view name) const { return kind(i) == Tok::Name && text(i) == name; }
@@ -443,8 +456,9 @@ class ModuleReads::Impl {
         append_bounded(out, *part);
         if (kind(i + 1) != Tok::String && kind(i + 1) != Tok::FStringStart) expect_part = false;
       } else if (k == Tok::Name) {
-        const auto it = constants_->find(text(i));
-        if (it == constants_->end()) return std::nullopt;
+        const StringConstants& constants = (*constants_)();
+        const auto it = constants.find(text(i));
+        if (it == constants.end()) return std::nullopt;
         append_bounded(out, it->second);
         expect_part = false;
       } else if (k == Tok::FStringStart) {
@@ -469,8 +483,9 @@ class ModuleReads::Impl {
         if (middle.find_first_of("{}\\") != std::string_view::npos) return false;
         append_bounded(out, middle);
       } else if (kind(i) == Tok::LBrace && kind(i + 1) == Tok::Name && kind(i + 2) == Tok::RBrace) {
-        const auto it = constants_->find(text(i + 1));
-        if (it == constants_->end()) return false;
+        const StringConstants& constants = (*constants_)();
+        const auto it = constants.find(text(i + 1));
+        if (it == constants.end()) return false;
         append_bounded(out, it->second);
         i += 2;
       } else {
@@ -848,11 +863,13 @@ class ModuleReads::Impl {
   static constexpr size_t kNone = static_cast<size_t>(-1);
   std::string_view text_;
   std::string path_;
-  const StringConstants* constants_ = nullptr;
+  /// Set while reads are found; unset while wrappers are collected.
+  const std::function<const StringConstants&()>* constants_ = nullptr;
   std::vector<model::EnvVar>* out_ = nullptr;
   ecosystems::env::RefusedNames refused_;
   ecosystems::env::WorkBudget reads_{ecosystems::env::kMaxReadsPerFile};
   ecosystems::env::SpanIndex index_;
+  std::vector<Token> own_tokens_;  ///< when no parsed module holds them
   std::span<const Token> tokens_;
   std::vector<size_t> partner_;
   std::vector<Function> functions_;
@@ -864,6 +881,8 @@ class ModuleReads::Impl {
 
 ModuleReads::ModuleReads(const pysyntax::Module& module, std::string path)
     : impl_(std::make_unique<Impl>(module, std::move(path))) {}
+ModuleReads::ModuleReads(std::string_view text, std::string path)
+    : impl_(std::make_unique<Impl>(text, std::move(path))) {}
 ModuleReads::~ModuleReads() = default;
 ModuleReads::ModuleReads(ModuleReads&&) noexcept = default;
 const std::string& ModuleReads::path() const { return impl_->path(); }
@@ -872,6 +891,10 @@ void ModuleReads::bind_objects() { impl_->bind_objects(); }
 void ModuleReads::find_wrappers() { impl_->find_wrappers(); }
 void ModuleReads::find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
                              std::vector<model::Diagnostic>& diagnostics) {
+  impl_->find_reads([&]() -> const StringConstants& { return constants; }, out, diagnostics);
+}
+void ModuleReads::find_reads(const std::function<const StringConstants&()>& constants,
+                             std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics) {
   impl_->find_reads(constants, out, diagnostics);
 }
 

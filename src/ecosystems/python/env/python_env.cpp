@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <array>
 #include <map>
 #include <optional>
@@ -227,31 +228,22 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
   const std::vector<Source> sources = reading.read(listed, first, out.diagnostics);
   const ReadingModules tied(sources);
 
+  // Trees are parsed only where something needs one: the constants of a
+  // read whose name is not spelled in literals, and the classes of the
+  // application's modules once one of them names BaseSettings. Most
+  // modules need neither; their reads are matched on tokens alone.
   std::map<size_t, pysyntax::Module> trees;
+  auto tree = [&](size_t i) -> const pysyntax::Module& {
+    auto it = trees.find(i);
+    if (it == trees.end()) it = trees.emplace(i, pysyntax::parse_module(sources[i].text)).first;
+    return it->second;
+  };
   std::map<size_t, ModuleReads> reads;
-  std::vector<ClassSummary> classes;
-  // Modules whose classes matter only when some module of the application
-  // names BaseSettings; most applications have none, and then parsing them
-  // would be wasted. Bounded by the per-application byte budget.
-  std::vector<size_t> deferred;
   bool settings_named = false;
   bool reads_spent = false;
-  auto summarize = [&](const pysyntax::Module& module, const std::string& path) {
-    auto summaries = summarize_classes(module, path);
-    classes.insert(classes.end(), std::make_move_iterator(summaries.begin()), std::make_move_iterator(summaries.end()));
-  };
   for (size_t i = 0; i < sources.size(); ++i) {
-    const Source& source = sources[i];
-    const bool names_settings = source.words.names_settings;
-    const bool has_class = source.words.has_class;
-    if (!tied.active(i) && !names_settings) {
-      if (has_class) deferred.push_back(i);
-      continue;
-    }
-    settings_named = settings_named || names_settings;
-    const pysyntax::Module& module = trees.emplace(i, pysyntax::parse_module(source.text)).first->second;
-    if (tied.active(i)) reads.emplace(i, ModuleReads(module, source.path)).first->second.bind_objects();
-    if (has_class) summarize(module, source.path);
+    settings_named = settings_named || sources[i].words.names_settings;
+    if (tied.active(i)) reads.emplace(i, ModuleReads(sources[i].text, sources[i].path)).first->second.bind_objects();
   }
   tied.propagate(reads);
   for (auto& [i, module] : reads) module.bind_objects();
@@ -263,11 +255,22 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
   std::sort(by_path.begin(), by_path.end());
   for (const auto& [path, i] : by_path) {
     if (reads_spent) break;
-    reads.at(i).find_reads(module_string_constants(trees.at(i)), out.reads, out.diagnostics);
+    std::optional<StringConstants> constants;
+    const std::function<const StringConstants&()> constants_of_module = [&, i]() -> const StringConstants& {
+      if (!constants) constants = module_string_constants(tree(i));
+      return *constants;
+    };
+    reads.at(i).find_reads(constants_of_module, out.reads, out.diagnostics);
     reads_spent = out.reads.size() >= ecosystems::env::kMaxReadsPerApplication;
   }
   if (settings_named) {
-    for (size_t i : deferred) summarize(pysyntax::parse_module(sources[i].text), sources[i].path);
+    std::vector<ClassSummary> classes;
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (!sources[i].words.has_class) continue;
+      auto summaries = summarize_classes(tree(i), sources[i].path);
+      classes.insert(classes.end(), std::make_move_iterator(summaries.begin()),
+                     std::make_move_iterator(summaries.end()));
+    }
     // Base classes resolve by path order.
     std::stable_sort(classes.begin(), classes.end(),
                      [](const ClassSummary& a, const ClassSummary& b) { return a.path < b.path; });
