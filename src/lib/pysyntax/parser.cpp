@@ -11,8 +11,8 @@ Module parse_module(std::string_view text) {
   Module m;
   m.text_ = std::make_unique<std::string>(text);
   const std::string_view own = *m.text_;
-  m.tokens_ = tokenize(own, m.errors_);
-  detail::Parser parser(own, m.tokens_, m.arena_, m.errors_);
+  const std::vector<Token> tokens = tokenize(own, m.errors_);
+  detail::Parser parser(own, tokens, m.arena_, m.errors_);
   m.body_ = parser.parse_file();
   // Source order, one error per start offset (the first one reported).
   std::stable_sort(m.errors_.begin(), m.errors_.end(),

@@ -9,7 +9,6 @@
 
 #include "lib/pysyntax/arena.h"
 #include "lib/pysyntax/errors.h"
-#include "lib/pysyntax/token.h"
 #include "lib/pysyntax/tree.h"
 
 namespace tessan::pysyntax {
@@ -26,16 +25,12 @@ class Module {
   /// The syntax errors in source order (by start offset), at most one per
   /// start offset. Empty exactly when the text parsed cleanly.
   const std::vector<SyntaxError>& errors() const { return errors_; }
-  /// The tokens the tree was parsed from, ending with an EndMarker: kept so
-  /// that a caller matching token patterns does not tokenize the text again.
-  std::span<const Token> tokens() const { return tokens_; }
 
  private:
   friend Module parse_module(std::string_view text);
   Module() = default;
 
   std::unique_ptr<std::string> text_;
-  std::vector<Token> tokens_;
   Arena arena_;
   Body body_;
   std::vector<SyntaxError> errors_;

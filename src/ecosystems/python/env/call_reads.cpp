@@ -11,7 +11,6 @@
 #include "ecosystems/env/sources.h"
 #include "ecosystems/env/vocabulary.h"
 #include "ecosystems/env/work_budget.h"
-#include "lib/pysyntax/parser.h"
 #include "lib/pysyntax/tokenizer.h"
 
 namespace tessan::ecosystems::python::env {
@@ -171,16 +170,12 @@ class BoundNames {
 
 class ModuleReads::Impl {
  public:
-  Impl(const pysyntax::Module& module, std::string path)
-      : text_(module.text()), path_(std::move(path)), index_(module.text()), tokens_(module.tokens()) {
-    read_structure();
-  }
-
   Impl(std::string_view text, std::string path) : text_(text), path_(std::move(path)), index_(text) {
     std::vector<pysyntax::SyntaxError> errors;
-    own_tokens_ = pysyntax::tokenize(text_, errors);
-    tokens_ = own_tokens_;
-    read_structure();
+    tokens_ = pysyntax::tokenize(text_, errors);
+    match_brackets();
+    read_imports();
+    read_functions();
   }
 
   const std::string& path() const { return path_; }
@@ -235,12 +230,6 @@ class ModuleReads::Impl {
   }
 
  private:
-  void read_structure() {
-    match_brackets();
-    read_imports();
-    read_functions();
-  }
-
   std::string_view text(size_t i) const { return text_.substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin); }
   Tok kind(size_t i) const { return i < tokens_.size() ? tokens_[i].kind : Tok::EndMarker; }
   bool is_name(size_t i, std::string_view name) const { return kind(i) == Tok::Name && text(i) == name; }
@@ -869,8 +858,7 @@ class ModuleReads::Impl {
   ecosystems::env::RefusedNames refused_;
   ecosystems::env::WorkBudget reads_{ecosystems::env::kMaxReadsPerFile};
   ecosystems::env::SpanIndex index_;
-  std::vector<Token> own_tokens_;  ///< when no parsed module holds them
-  std::span<const Token> tokens_;
+  std::vector<Token> tokens_;
   std::vector<size_t> partner_;
   std::vector<Function> functions_;
   std::map<std::string, std::vector<Guard>, std::less<>> guards_;
@@ -879,8 +867,6 @@ class ModuleReads::Impl {
   Bindings b_;
 };
 
-ModuleReads::ModuleReads(const pysyntax::Module& module, std::string path)
-    : impl_(std::make_unique<Impl>(module, std::move(path))) {}
 ModuleReads::ModuleReads(std::string_view text, std::string path)
     : impl_(std::make_unique<Impl>(text, std::move(path))) {}
 ModuleReads::~ModuleReads() = default;
@@ -900,7 +886,7 @@ void ModuleReads::find_reads(const std::function<const StringConstants&()>& cons
 
 void find_call_reads(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
                      std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics) {
-  ModuleReads reads(module, path);
+  ModuleReads reads(module.text(), path);
   reads.bind_objects();
   reads.find_wrappers();
   reads.find_reads(constants, out, diagnostics);

@@ -76,10 +76,8 @@ struct Bindings {
 /// modules of the application can be added between them.
 class ModuleReads {
  public:
-  /// `module` must outlive this.
-  ModuleReads(const pysyntax::Module& module, std::string path);
-  /// A module not parsed: its text, which must outlive this, is only split
-  /// into tokens.
+  /// `text` must outlive this. Reads are matched on its tokens: no tree
+  /// is needed.
   ModuleReads(std::string_view text, std::string path);
   ~ModuleReads();
   ModuleReads(ModuleReads&&) noexcept;
