@@ -34,11 +34,11 @@ constexpr int kImportRounds = 4;
 
 /// What a module's text alone settles before any parsing: whether it may
 /// read a variable (every read form needs one of these words in its module,
-/// its import), names `BaseSettings`, or holds a class.
+/// its import) and whether it names `BaseSettings`. (Whether it holds a
+/// class is asked only of the applications where some module does.)
 struct ModuleWords {
   bool may_read = false;
   bool names_settings = false;
-  bool has_class = false;
 };
 
 ModuleWords module_words(std::string_view text) {
@@ -51,7 +51,6 @@ ModuleWords module_words(std::string_view text) {
   out.may_read = std::any_of(kReadWords.begin(), kReadWords.end(),
                              [&](std::string_view word) { return text::contains(text, word); });
   out.names_settings = text::contains(text, "BaseSettings");
-  out.has_class = text::contains(text, "class");
   return out;
 }
 
@@ -266,7 +265,7 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
   if (settings_named) {
     std::vector<ClassSummary> classes;
     for (size_t i = 0; i < sources.size(); ++i) {
-      if (!sources[i].words.has_class) continue;
+      if (!text::contains(sources[i].text, "class")) continue;
       auto summaries = summarize_classes(tree(i), sources[i].path);
       classes.insert(classes.end(), std::make_move_iterator(summaries.begin()),
                      std::make_move_iterator(summaries.end()));
