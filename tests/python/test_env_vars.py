@@ -78,6 +78,19 @@ OS_READS = [
             "CD": (False, False, False, "string", "os-environ", "os.getenv"),
         },
     ),
+    # Every form of a constant's binding: annotated, parenthesised, inside
+    # `if`/`try`, split by a continuation; a name bound otherwise is no constant.
+    (
+        'import os\n(P) = "P_"\nQ: str = "Q_"\nif os.name:\n    R = "R_"\ntry:\n    S \\\n = "S_"\nexcept E:\n    pass\n'
+        'T = U = "no_"\nV = 1\nos.getenv(P + "A"); os.getenv(Q + "B"); os.getenv(f"{R}C"); os.getenv(S + "D")\n'
+        'os.getenv(T + "E"); os.getenv(U + "F"); os.getenv(V + "G"); os.getenv(W + "H")',
+        {
+            "P_A": (False, False, False, "string", "os-environ", "os.getenv"),
+            "Q_B": (False, False, False, "string", "os-environ", "os.getenv"),
+            "R_C": (False, False, False, "string", "os-environ", "os.getenv"),
+            "S_D": (False, False, False, "string", "os-environ", "os.getenv"),
+        },
+    ),
     # Computed names, writes, deletions and other modules' `environ` are no reads.
     (
         'import os\nos.getenv(name); os.getenv(f"{x}A"); os.environ["W"] = "1"; del os.environ["D"]\n'

@@ -419,6 +419,26 @@ class ModuleReads::Impl {
     return out;
   }
 
+  /// The value of the module-level string constant `name`, or null. A
+  /// constant's name stands, as its assignment's target, right before `=`,
+  /// `:` or the `)` around it: any other name is answered without the
+  /// constants, whose search needs the module's tree.
+  const std::string* constant(std::string_view name) const {
+    if (!assigned_) {
+      assigned_.emplace();
+      for (size_t i = 0; i + 1 < tokens_.size(); ++i) {
+        const Tok next = tokens_[i + 1].kind;
+        if (tokens_[i].kind == Tok::Name && (next == Tok::Equal || next == Tok::Colon || next == Tok::RPar)) {
+          assigned_->insert(text(i));
+        }
+      }
+    }
+    if (!assigned_->contains(name)) return nullptr;
+    const StringConstants& constants = (*constants_)();
+    const auto it = constants.find(name);
+    return it == constants.end() ? nullptr : &it->second;
+  }
+
   /// Appends no more than a refused name needs: a long constant read many
   /// times is never copied whole.
   static void append_bounded(std::string& out, std::string_view part) {
@@ -445,10 +465,9 @@ class ModuleReads::Impl {
         append_bounded(out, *part);
         if (kind(i + 1) != Tok::String && kind(i + 1) != Tok::FStringStart) expect_part = false;
       } else if (k == Tok::Name) {
-        const StringConstants& constants = (*constants_)();
-        const auto it = constants.find(text(i));
-        if (it == constants.end()) return std::nullopt;
-        append_bounded(out, it->second);
+        const std::string* value = constant(text(i));
+        if (!value) return std::nullopt;
+        append_bounded(out, *value);
         expect_part = false;
       } else if (k == Tok::FStringStart) {
         if (!fstring_value(i, out)) return std::nullopt;
@@ -472,10 +491,9 @@ class ModuleReads::Impl {
         if (middle.find_first_of("{}\\") != std::string_view::npos) return false;
         append_bounded(out, middle);
       } else if (kind(i) == Tok::LBrace && kind(i + 1) == Tok::Name && kind(i + 2) == Tok::RBrace) {
-        const StringConstants& constants = (*constants_)();
-        const auto it = constants.find(text(i + 1));
-        if (it == constants.end()) return false;
-        append_bounded(out, it->second);
+        const std::string* value = constant(text(i + 1));
+        if (!value) return false;
+        append_bounded(out, *value);
         i += 2;
       } else {
         return false;
@@ -854,6 +872,8 @@ class ModuleReads::Impl {
   std::string path_;
   /// Set while reads are found; unset while wrappers are collected.
   const std::function<const StringConstants&()>* constants_ = nullptr;
+  /// The names that stand where an assignment's target does, found once.
+  mutable std::optional<std::set<std::string_view>> assigned_;
   std::vector<model::EnvVar>* out_ = nullptr;
   ecosystems::env::RefusedNames refused_;
   ecosystems::env::WorkBudget reads_{ecosystems::env::kMaxReadsPerFile};
