@@ -184,17 +184,18 @@ class ModuleReads::Impl {
   /// `x = environ.Env(...)`, `x = Env(...)`, `x = AutoConfig(...)`, `x = Config(...)`.
   void bind_objects() {
     for (size_t i = 0; i + 2 < tokens_.size(); ++i) {
-      if (kind(i) != Tok::Name || kind(i + 1) != Tok::Equal || after_dot(i)) continue;
+      if (kind(i) != Tok::Name || kind(i + 1) != Tok::Equal || kind(i + 2) != Tok::Name || after_dot(i)) continue;
       size_t end = 0;
+      const bool env = callee_is(i + 2, b_.env_classes, b_.environ_modules, {"Env"}, end);
+      const bool environs = callee_is(i + 2, b_.environs_classes, b_.environs_modules, {"Env"}, end);
+      const bool decouple = callee_is(i + 2, b_.decouple_classes, b_.decouple_modules, {"AutoConfig", "Config"}, end);
+      const bool starlette = callee_is(i + 2, b_.starlette_classes, b_.starlette_modules, {"Config"}, end);
+      if (!env && !environs && !decouple && !starlette) continue;
       const std::string name(text(i));
-      if (callee_is(i + 2, b_.env_classes, b_.environ_modules, {"Env"}, end)) b_.env_objects.insert(name);
-      if (callee_is(i + 2, b_.environs_classes, b_.environs_modules, {"Env"}, end)) b_.environs_objects.insert(name);
-      if (callee_is(i + 2, b_.decouple_classes, b_.decouple_modules, {"AutoConfig", "Config"}, end)) {
-        b_.config_functions.insert(name);
-      }
-      if (callee_is(i + 2, b_.starlette_classes, b_.starlette_modules, {"Config"}, end)) {
-        b_.starlette_configs.insert(name);
-      }
+      if (env) b_.env_objects.insert(name);
+      if (environs) b_.environs_objects.insert(name);
+      if (decouple) b_.config_functions.insert(name);
+      if (starlette) b_.starlette_configs.insert(name);
     }
   }
 

@@ -140,7 +140,7 @@ std::string dotted_path(std::string_view dotted) {
 /// `candidate` is scratch space, reused across the directories an import
 /// is tried in: a path is copied out only when it names a module.
 std::optional<std::string> module_under(std::string_view base, std::string_view relative,
-                                        const std::set<std::string, std::less<>>& modules, std::string& candidate) {
+                                        const ModulePaths& modules, std::string& candidate) {
   candidate.assign(base);
   if (!base.empty()) candidate += '/';
   if (relative.empty()) {
@@ -168,7 +168,7 @@ std::string_view parent_of(std::string_view dir) {
 std::vector<FromImport> from_imports(std::string_view text) { return LineScanner(text).run(); }
 
 std::optional<std::string> resolve_import(std::string_view importer, const FromImport& import, std::string_view root,
-                                          const std::set<std::string, std::less<>>& modules) {
+                                          const ModulePaths& modules) {
   if (root == ".") root = {};
   const std::string relative = dotted_path(import.module);
   std::string candidate;

@@ -85,7 +85,10 @@ struct Source {
 class OrderedReading {
  public:
   OrderedReading(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& modules)
-      : reader_(files, dir, fileset::read_python_source), dir_(dir), modules_(modules.begin(), modules.end()) {}
+      : reader_(files, dir, fileset::read_python_source), dir_(dir), modules_(modules.begin(), modules.end()) {
+    module_paths_.reserve(modules_.size());
+    for (const std::string& path : modules_) module_paths_.insert(path);
+  }
 
   std::vector<Source> read(const std::vector<std::string_view>& modules, const std::vector<std::string>& first,
                            std::vector<model::Diagnostic>& diagnostics) {
@@ -134,7 +137,8 @@ class OrderedReading {
   }
 
   void take(std::string_view path) {
-    if (!modules_.contains(path) || !taken_.emplace(path).second) return;
+    const auto known = module_paths_.find(path);
+    if (known == module_paths_.end() || !taken_.insert(*known).second) return;
     auto text = reader_.read(path);
     if (!text) return;
     Source source;
@@ -146,7 +150,7 @@ class OrderedReading {
     source.imports = from_imports(source.text);
     source.targets.reserve(source.imports.size());
     for (const FromImport& import : source.imports) {
-      source.targets.push_back(resolve_import(source.path, import, dir_, modules_));
+      source.targets.push_back(resolve_import(source.path, import, dir_, module_paths_));
     }
     sources_.push_back(std::move(source));
   }
@@ -154,7 +158,8 @@ class OrderedReading {
   ecosystems::env::SourceReader reader_;
   std::string dir_;
   PathSet modules_;
-  PathSet taken_;
+  ModulePaths module_paths_;  ///< views of `modules_`
+  ModulePaths taken_;         ///< views of `modules_`
   std::vector<Source> sources_;
 };
 
