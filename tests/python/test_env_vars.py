@@ -115,6 +115,26 @@ def test_read_records_its_origin():
     assert (span.start_line, span.start_col, span.end_line, span.end_col) == (4, 12, 4, 36)
 
 
+@pytest.mark.parametrize(
+    "module,expected",
+    [
+        # Lines end at "\n", "\r\n" or a lone "\r"; columns count characters.
+        ('import os\r\nx = 1\r\n\r\ny = os.getenv("A")\r\n', (4, 5, 4, 19)),
+        ('import os\rx = 1\r\ry = os.getenv("A")\r', (4, 5, 4, 19)),
+        ('import os\n\r\nx = 1\r\ny = os.getenv("A")', (4, 5, 4, 19)),
+        # Characters, not bytes, before and within the read; a leading
+        # byte-order mark is no column.
+        ('\ufeffimport os\ns = "\u00e9\u20ac" + os.getenv("A")\n', (2, 12, 2, 26)),
+        ('\ufeffv = os.getenv("A")\nimport os\n', (1, 5, 1, 19)),
+        # A read past a block of multi-byte characters, on a long line.
+        ('import os\n# ' + "\u00e9" * 200 + '\nx = "' + "\u00e9" * 70 + '" + os.getenv("A")', (3, 80, 3, 94)),
+    ],
+)
+def test_read_spans_count_lines_and_characters(module, expected):
+    span = python_env(module)["A"].origin_span
+    assert (span.start_line, span.start_col, span.end_line, span.end_col) == expected
+
+
 SETTINGS_HEAD = (
     "from typing import Optional\n"
     "from pydantic import Field, SecretStr, PostgresDsn, AliasChoices\n"
