@@ -82,13 +82,32 @@ OS_READS = [
     # `if`/`try`, split by a continuation; a name bound otherwise is no constant.
     (
         'import os\n(P) = "P_"\nQ: str = "Q_"\nif os.name:\n    R = "R_"\ntry:\n    S \\\n = "S_"\nexcept E:\n    pass\n'
-        'T = U = "no_"\nV = 1\nos.getenv(P + "A"); os.getenv(Q + "B"); os.getenv(f"{R}C"); os.getenv(S + "D")\n'
-        'os.getenv(T + "E"); os.getenv(U + "F"); os.getenv(V + "G"); os.getenv(W + "H")',
+        'T = U = "no_"\nV = 1\nif os.sep: X = "X_"\nelse: pass; Y = "Y_"\n((Z)): str = "Z_"\nf(W="no_")\n'
+        'os.getenv(P + "A"); os.getenv(Q + "B"); os.getenv(f"{R}C"); os.getenv(S + "D")\n'
+        'os.getenv(T + "E"); os.getenv(U + "F"); os.getenv(V + "G"); os.getenv(W + "H")\n'
+        'os.getenv(X + "I"); os.getenv(Y + "J"); os.getenv(Z + "K")',
         {
             "P_A": (False, False, False, "string", "os-environ", "os.getenv"),
             "Q_B": (False, False, False, "string", "os-environ", "os.getenv"),
             "R_C": (False, False, False, "string", "os-environ", "os.getenv"),
             "S_D": (False, False, False, "string", "os-environ", "os.getenv"),
+            "X_I": (False, False, False, "string", "os-environ", "os.getenv"),
+            "Y_J": (False, False, False, "string", "os-environ", "os.getenv"),
+            "Z_K": (False, False, False, "string", "os-environ", "os.getenv"),
+        },
+    ),
+    # Names bound in functions, classes and loops are no constants, also
+    # when they are a constant's name elsewhere; those of `if`/`try` are.
+    (
+        'import os\ndef f():\n    A = "no_"\n    return os.getenv(A + "1")\nclass C:\n    B = "no_"\n'
+        'for i in x:\n    D = "no_"\nelse:\n    E = "no_"\nwhile x: G = "no_"\nasync def g(): pass; H = "no_"\n'
+        'with x:\n    if y:\n        I = "no_"\nif x:\n    def h():\n        J = "no_"\n    J = "J_"\n'
+        'try:\n    pass\nexcept E:\n    K = "K_"\n'
+        'os.getenv(B + "2"); os.getenv(D + "3"); os.getenv(E + "4"); os.getenv(G + "5"); os.getenv(H + "6")\n'
+        'os.getenv(I + "7"); os.getenv(J + "8"); os.getenv(K + "9")',
+        {
+            "J_8": (False, False, False, "string", "os-environ", "os.getenv"),
+            "K_9": (False, False, False, "string", "os-environ", "os.getenv"),
         },
     ),
     # Computed names, writes, deletions and other modules' `environ` are no reads.

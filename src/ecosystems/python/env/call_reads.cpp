@@ -421,23 +421,70 @@ class ModuleReads::Impl {
   }
 
   /// The value of the module-level string constant `name`, or null. A
-  /// constant's name stands, as its assignment's target, right before `=`,
-  /// `:` or the `)` around it: any other name is answered without the
-  /// constants, whose search needs the module's tree.
+  /// constant's name is its assignment's target: it starts a statement (or
+  /// stands in the parentheses that do), outside any function, class or
+  /// loop body, and comes right before `=`, `:` or the `)` around it. Any
+  /// other name is answered without the constants, whose search needs the
+  /// module's tree.
   const std::string* constant(std::string_view name) const {
-    if (!assigned_) {
-      assigned_.emplace();
-      for (size_t i = 0; i + 1 < tokens_.size(); ++i) {
-        const Tok next = tokens_[i + 1].kind;
-        if (tokens_[i].kind == Tok::Name && (next == Tok::Equal || next == Tok::Colon || next == Tok::RPar)) {
-          assigned_->insert(text(i));
-        }
-      }
-    }
+    if (!assigned_) find_assigned();
     if (!assigned_->contains(name)) return nullptr;
     const StringConstants& constants = (*constants_)();
     const auto it = constants.find(name);
     return it == constants.end() ? nullptr : &it->second;
+  }
+
+  /// Whether a statement's target may follow this token: the end of a
+  /// line, a `;`, the `:` of a compound statement's header or an opening
+  /// parenthesis.
+  static bool starts_target(Tok previous) {
+    return previous == Tok::Newline || previous == Tok::Indent || previous == Tok::Dedent || previous == Tok::Semi ||
+           previous == Tok::Colon || previous == Tok::LPar;
+  }
+
+  /// Whether a line starting with this token heads a body whose bindings
+  /// are no module constants. (Any other body may be an `if` or `try`, whose
+  /// bindings are: counting it in costs only a look-up.)
+  static bool heads_closed_body(Tok first) {
+    return first == Tok::Def || first == Tok::Class || first == Tok::Async || first == Tok::For ||
+           first == Tok::While || first == Tok::With;
+  }
+
+  /// The names that may be module constants (see `constant`), following
+  /// the blocks by the INDENT and DEDENT tokens the parser follows too.
+  void find_assigned() const {
+    assigned_.emplace();
+    std::vector<bool> enclosing;  ///< per open block, whether it was closed
+    bool closed = false;          ///< inside a body of `heads_closed_body`
+    size_t line_first = 0;        ///< the first token of the current line
+    Tok header = Tok::EndMarker;  ///< the first token of the last line ended
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+      const Tok k = tokens_[i].kind;
+      if (k == Tok::Newline) {
+        header = kind(line_first);
+        line_first = i + 1;
+        continue;
+      }
+      if (k == Tok::Indent) {
+        enclosing.push_back(closed);
+        closed = closed || heads_closed_body(header);
+        line_first = i + 1;
+        continue;
+      }
+      if (k == Tok::Dedent) {
+        if (!enclosing.empty()) {
+          closed = enclosing.back();
+          enclosing.pop_back();
+        }
+        line_first = i + 1;
+        continue;
+      }
+      if (k != Tok::Name || closed || (i > 0 && !starts_target(tokens_[i - 1].kind))) continue;
+      // A body on its header's line (`def f(): x = 1; y = 2`).
+      if (i > line_first && heads_closed_body(kind(line_first))) continue;
+      const Tok next = kind(i + 1);
+      if (next == Tok::Equal || next == Tok::Colon || next == Tok::RPar) assigned_->insert(text(i));
+    }
   }
 
   /// Appends no more than a refused name needs: a long constant read many
