@@ -78,38 +78,6 @@ OS_READS = [
             "CD": (False, False, False, "string", "os-environ", "os.getenv"),
         },
     ),
-    # Every form of a constant's binding: annotated, parenthesised, inside
-    # `if`/`try`, split by a continuation; a name bound otherwise is no constant.
-    (
-        'import os\n(P) = "P_"\nQ: str = "Q_"\nif os.name:\n    R = "R_"\ntry:\n    S \\\n = "S_"\nexcept E:\n    pass\n'
-        'T = U = "no_"\nV = 1\nif os.sep: X = "X_"\nelse: pass; Y = "Y_"\n((Z)): str = "Z_"\nf(W="no_")\n'
-        'os.getenv(P + "A"); os.getenv(Q + "B"); os.getenv(f"{R}C"); os.getenv(S + "D")\n'
-        'os.getenv(T + "E"); os.getenv(U + "F"); os.getenv(V + "G"); os.getenv(W + "H")\n'
-        'os.getenv(X + "I"); os.getenv(Y + "J"); os.getenv(Z + "K")',
-        {
-            "P_A": (False, False, False, "string", "os-environ", "os.getenv"),
-            "Q_B": (False, False, False, "string", "os-environ", "os.getenv"),
-            "R_C": (False, False, False, "string", "os-environ", "os.getenv"),
-            "S_D": (False, False, False, "string", "os-environ", "os.getenv"),
-            "X_I": (False, False, False, "string", "os-environ", "os.getenv"),
-            "Y_J": (False, False, False, "string", "os-environ", "os.getenv"),
-            "Z_K": (False, False, False, "string", "os-environ", "os.getenv"),
-        },
-    ),
-    # Names bound in functions, classes and loops are no constants, also
-    # when they are a constant's name elsewhere; those of `if`/`try` are.
-    (
-        'import os\ndef f():\n    A = "no_"\n    return os.getenv(A + "1")\nclass C:\n    B = "no_"\n'
-        'for i in x:\n    D = "no_"\nelse:\n    E = "no_"\nwhile x: G = "no_"\nasync def g(): pass; H = "no_"\n'
-        'with x:\n    if y:\n        I = "no_"\nif x:\n    def h():\n        J = "no_"\n    J = "J_"\n'
-        'try:\n    pass\nexcept E:\n    K = "K_"\n'
-        'os.getenv(B + "2"); os.getenv(D + "3"); os.getenv(E + "4"); os.getenv(G + "5"); os.getenv(H + "6")\n'
-        'os.getenv(I + "7"); os.getenv(J + "8"); os.getenv(K + "9")',
-        {
-            "J_8": (False, False, False, "string", "os-environ", "os.getenv"),
-            "K_9": (False, False, False, "string", "os-environ", "os.getenv"),
-        },
-    ),
     # Computed names, writes, deletions and other modules' `environ` are no reads.
     (
         'import os\nos.getenv(name); os.getenv(f"{x}A"); os.environ["W"] = "1"; del os.environ["D"]\n'
@@ -124,6 +92,38 @@ OS_READS = [
 @pytest.mark.parametrize("module,expected", OS_READS)
 def test_os_environ_reads(module, expected):
     assert {name: facts(v) for name, v in python_env(module).items()} == expected
+
+
+# Which bindings are module constants, as the read names they complete show.
+CONSTANT_BINDINGS = [
+    # Every form of a constant's binding: annotated, parenthesised, inside
+    # `if`/`try`, split by a continuation, after a header's colon or a `;`;
+    # a name bound twice at once, to a number or as a keyword is none.
+    (
+        'import os\n(P) = "P_"\nQ: str = "Q_"\nif os.name:\n    R = "R_"\ntry:\n    S \\\n = "S_"\nexcept E:\n    pass\n'
+        'T = U = "no_"\nV = 1\nif os.sep: X = "X_"\nelse: pass; Y = "Y_"\n((Z)): str = "Z_"\nf(W="no_")\n'
+        'os.getenv(P + "A"); os.getenv(Q + "B"); os.getenv(f"{R}C"); os.getenv(S + "D")\n'
+        'os.getenv(T + "E"); os.getenv(U + "F"); os.getenv(V + "G"); os.getenv(W + "H")\n'
+        'os.getenv(X + "I"); os.getenv(Y + "J"); os.getenv(Z + "K")',
+        {"P_A", "Q_B", "R_C", "S_D", "X_I", "Y_J", "Z_K"},
+    ),
+    # Names bound in functions, classes and loops are no constants, also
+    # when they are a constant's name elsewhere; those of `if`/`try` are.
+    (
+        'import os\ndef f():\n    A = "no_"\n    return os.getenv(A + "1")\nclass C:\n    B = "no_"\n'
+        'for i in x:\n    D = "no_"\nelse:\n    E = "no_"\nwhile x: G = "no_"\nasync def g(): pass; H = "no_"\n'
+        'with x:\n    if y:\n        I = "no_"\nif x:\n    def h():\n        J = "no_"\n    J = "J_"\n'
+        'try:\n    pass\nexcept E:\n    K = "K_"\n'
+        'os.getenv(B + "2"); os.getenv(D + "3"); os.getenv(E + "4"); os.getenv(G + "5"); os.getenv(H + "6")\n'
+        'os.getenv(I + "7"); os.getenv(J + "8"); os.getenv(K + "9")',
+        {"J_8", "K_9"},
+    ),
+]
+
+
+@pytest.mark.parametrize("module,expected", CONSTANT_BINDINGS)
+def test_module_constants_complete_read_names(module, expected):
+    assert set(python_env(module)) == expected
 
 
 def test_read_records_its_origin():
