@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
