@@ -94,12 +94,64 @@ def test_os_environ_reads(module, expected):
     assert {name: facts(v) for name, v in python_env(module).items()} == expected
 
 
+# Which bindings are module constants, as the read names they complete show.
+CONSTANT_BINDINGS = [
+    # Every form of a constant's binding: annotated, parenthesised, inside
+    # `if`/`try`, split by a continuation, after a header's colon or a `;`;
+    # a name bound twice at once, to a number or as a keyword is none.
+    (
+        'import os\n(P) = "P_"\nQ: str = "Q_"\nif os.name:\n    R = "R_"\ntry:\n    S \\\n = "S_"\nexcept E:\n    pass\n'
+        'T = U = "no_"\nV = 1\nif os.sep: X = "X_"\nelse: pass; Y = "Y_"\n((Z)): str = "Z_"\nf(W="no_")\n'
+        'os.getenv(P + "A"); os.getenv(Q + "B"); os.getenv(f"{R}C"); os.getenv(S + "D")\n'
+        'os.getenv(T + "E"); os.getenv(U + "F"); os.getenv(V + "G"); os.getenv(W + "H")\n'
+        'os.getenv(X + "I"); os.getenv(Y + "J"); os.getenv(Z + "K")',
+        {"P_A", "Q_B", "R_C", "S_D", "X_I", "Y_J", "Z_K"},
+    ),
+    # Names bound in functions, classes and loops are no constants, also
+    # when they are a constant's name elsewhere; those of `if`/`try` are.
+    (
+        'import os\ndef f():\n    A = "no_"\n    return os.getenv(A + "1")\nclass C:\n    B = "no_"\n'
+        'for i in x:\n    D = "no_"\nelse:\n    E = "no_"\nwhile x: G = "no_"\nasync def g(): pass; H = "no_"\n'
+        'with x:\n    if y:\n        I = "no_"\nif x:\n    def h():\n        J = "no_"\n    J = "J_"\n'
+        'try:\n    pass\nexcept E:\n    K = "K_"\n'
+        'os.getenv(B + "2"); os.getenv(D + "3"); os.getenv(E + "4"); os.getenv(G + "5"); os.getenv(H + "6")\n'
+        'os.getenv(I + "7"); os.getenv(J + "8"); os.getenv(K + "9")',
+        {"J_8", "K_9"},
+    ),
+]
+
+
+@pytest.mark.parametrize("module,expected", CONSTANT_BINDINGS)
+def test_module_constants_complete_read_names(module, expected):
+    assert set(python_env(module)) == expected
+
+
 def test_read_records_its_origin():
     env = python_env('import os\n\ndef f():\n    return os.environ.get("A", "x")\n', path="svc/conf.py")
     v = env["A"]
     assert (v.origin_path, v.case_sensitive, v.confidence) == ("svc/conf.py", True, "high")
     span = v.origin_span
     assert (span.start_line, span.start_col, span.end_line, span.end_col) == (4, 12, 4, 36)
+
+
+@pytest.mark.parametrize(
+    "module,expected",
+    [
+        # Lines end at "\n", "\r\n" or a lone "\r"; columns count characters.
+        ('import os\r\nx = 1\r\n\r\ny = os.getenv("A")\r\n', (4, 5, 4, 19)),
+        ('import os\rx = 1\r\ry = os.getenv("A")\r', (4, 5, 4, 19)),
+        ('import os\n\r\nx = 1\r\ny = os.getenv("A")', (4, 5, 4, 19)),
+        # Characters, not bytes, before and within the read; a leading
+        # byte-order mark is no column.
+        ('\ufeffimport os\ns = "\u00e9\u20ac" + os.getenv("A")\n', (2, 12, 2, 26)),
+        ('\ufeffv = os.getenv("A")\nimport os\n', (1, 5, 1, 19)),
+        # A read past a block of multi-byte characters, on a long line.
+        ('import os\n# ' + "\u00e9" * 200 + '\nx = "' + "\u00e9" * 70 + '" + os.getenv("A")', (3, 80, 3, 94)),
+    ],
+)
+def test_read_spans_count_lines_and_characters(module, expected):
+    span = python_env(module)["A"].origin_span
+    assert (span.start_line, span.start_col, span.end_line, span.end_col) == expected
 
 
 SETTINGS_HEAD = (

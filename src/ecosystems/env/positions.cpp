@@ -13,19 +13,29 @@ bool starts_char(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80
 void SpanIndex::build() const {
   built_ = true;
   const std::string_view text = text_;
-  line_starts_.push_back(0);
+  // Characters counted a block at a time (a loop the compiler widens), and
+  // line ends found by memchr where the text has no carriage return.
+  block_chars_.reserve(text.size() / kBlock + 2);
   uint32_t chars = 0;
+  for (size_t block = 0; block < text.size(); block += kBlock) {
+    block_chars_.push_back(chars);
+    const size_t end = std::min(text.size(), block + kBlock);
+    for (size_t i = block; i < end; ++i) chars += starts_char(text[i]) ? 1 : 0;
+  }
+  block_chars_.push_back(chars);
+  line_starts_.push_back(0);
+  if (text.find('\r') == std::string_view::npos) {
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+      line_starts_.push_back(static_cast<uint32_t>(at + 1));
+    }
+    return;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
-    if (i % kBlock == 0) block_chars_.push_back(chars);
     const char c = text[i];
-    chars += starts_char(c) ? 1 : 0;
-    if (c == '\n') {
-      line_starts_.push_back(static_cast<uint32_t>(i + 1));
-    } else if (c == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n')) {
+    if (c == '\n' || (c == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n'))) {
       line_starts_.push_back(static_cast<uint32_t>(i + 1));
     }
   }
-  block_chars_.push_back(chars);
 }
 
 uint32_t SpanIndex::chars_before(uint32_t offset) const {

@@ -66,7 +66,8 @@ class Lexer {
         const size_t stop = end == std::string_view::npos ? s_.size() : end + 2;
         if (s_.substr(pos_, stop - pos_).find_first_of("\r\n") != std::string_view::npos) newline_ = true;
         pos_ = stop;
-      } else if (s_.compare(pos_, 2, "\xC2\xA0") == 0 || s_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
+      } else if ((c == '\xC2' && s_.compare(pos_, 2, "\xC2\xA0") == 0) ||
+                 (c == '\xEF' && s_.compare(pos_, 3, "\xEF\xBB\xBF") == 0)) {
         pos_ += s_[pos_] == '\xC2' ? 2 : 3;  // no-break space, stray byte-order mark
       } else {
         return;

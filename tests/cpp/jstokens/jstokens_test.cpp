@@ -38,6 +38,13 @@ TEST(Tokenize, SplitsSourceAsTheLexicalGrammarDoes) {
       {"#priv in obj", {"#:#priv", "i:in", "i:obj"}},
       {"const {A, ...r} = o", {"i:const", "p:{", "i:A", "p:,", "p:...", "i:r", "p:}", "p:=", "i:o"}},
       {"a >>>= b => c", {"i:a", "p:>>>=", "i:b", "p:=>", "i:c"}},
+      // A no-break space and a stray byte-order mark between tokens are
+      // blanks; other bytes above ASCII, even their first bytes, and those
+      // within an identifier, are identifier characters.
+      {";\xC2\xA0" "b;\xEF\xBB\xBF" "c", {"p:;", "i:b", "p:;", "i:c"}},
+      {"\xC2\xA0\xC2\xA0", {}},
+      {"\xC2" "x \xEF\xBB", {"i:\xC2x", "i:\xEF\xBB"}},
+      {"a\xC2\xA0", {"i:a\xC2\xA0"}},
   };
   for (const auto& c : cases) EXPECT_EQ(spelled(c.source), c.tokens) << c.source;
 }

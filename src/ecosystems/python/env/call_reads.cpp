@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <optional>
 #include <set>
 
@@ -134,12 +135,42 @@ struct Guard {
   size_t end = 0;
 };
 
+/// A quick test that a name is none of the names bound to a reader, by its
+/// first byte and length: most names of a module are none, and a set look-up
+/// for each of them, for every kind of reader, costs more than the search.
+class BoundNames {
+ public:
+  explicit BoundNames(const Bindings& b, bool with_wrappers) {
+    for (const NameSet* names : {&b.os_modules, &b.environ_names, &b.getenv_names, &b.env_objects,
+                                 &b.environs_objects, &b.decouple_modules, &b.config_functions, &b.starlette_configs,
+                                 &b.database_url_modules, &b.database_url_functions}) {
+      for (const std::string& name : *names) add(name);
+    }
+    if (with_wrappers) {
+      for (const auto& [name, wrapper] : b.wrappers) add(name);
+    }
+  }
+
+  /// False when `name` is certainly not bound.
+  bool may_hold(std::string_view name) const { return !name.empty() && shapes_[shape(name)]; }
+
+ private:
+  static size_t shape(std::string_view name) {
+    return static_cast<unsigned char>(name[0]) * kLengths + std::min(name.size(), kLengths - 1);
+  }
+  void add(std::string_view name) {
+    if (!name.empty()) shapes_.set(shape(name));
+  }
+
+  static constexpr size_t kLengths = 32;
+  std::bitset<256 * kLengths> shapes_;
+};
+
 }  // namespace
 
 class ModuleReads::Impl {
  public:
-  Impl(const pysyntax::Module& module, std::string path)
-      : text_(module.text()), path_(std::move(path)), index_(module.text()) {
+  Impl(std::string_view text, std::string path) : text_(text), path_(std::move(path)), index_(text) {
     std::vector<pysyntax::SyntaxError> errors;
     tokens_ = pysyntax::tokenize(text_, errors);
     match_brackets();
@@ -153,40 +184,45 @@ class ModuleReads::Impl {
   /// `x = environ.Env(...)`, `x = Env(...)`, `x = AutoConfig(...)`, `x = Config(...)`.
   void bind_objects() {
     for (size_t i = 0; i + 2 < tokens_.size(); ++i) {
-      if (kind(i) != Tok::Name || kind(i + 1) != Tok::Equal || after_dot(i)) continue;
+      if (kind(i) != Tok::Name || kind(i + 1) != Tok::Equal || kind(i + 2) != Tok::Name || after_dot(i)) continue;
       size_t end = 0;
+      const bool env = callee_is(i + 2, b_.env_classes, b_.environ_modules, {"Env"}, end);
+      const bool environs = callee_is(i + 2, b_.environs_classes, b_.environs_modules, {"Env"}, end);
+      const bool decouple = callee_is(i + 2, b_.decouple_classes, b_.decouple_modules, {"AutoConfig", "Config"}, end);
+      const bool starlette = callee_is(i + 2, b_.starlette_classes, b_.starlette_modules, {"Config"}, end);
+      if (!env && !environs && !decouple && !starlette) continue;
       const std::string name(text(i));
-      if (callee_is(i + 2, b_.env_classes, b_.environ_modules, {"Env"}, end)) b_.env_objects.insert(name);
-      if (callee_is(i + 2, b_.environs_classes, b_.environs_modules, {"Env"}, end)) b_.environs_objects.insert(name);
-      if (callee_is(i + 2, b_.decouple_classes, b_.decouple_modules, {"AutoConfig", "Config"}, end)) {
-        b_.config_functions.insert(name);
-      }
-      if (callee_is(i + 2, b_.starlette_classes, b_.starlette_modules, {"Config"}, end)) {
-        b_.starlette_configs.insert(name);
-      }
+      if (env) b_.env_objects.insert(name);
+      if (environs) b_.environs_objects.insert(name);
+      if (decouple) b_.config_functions.insert(name);
+      if (starlette) b_.starlette_configs.insert(name);
     }
   }
 
   void find_wrappers() {
     collecting_ = true;
+    // Wrappers are not matched while they are being collected.
+    const BoundNames bound(b_, false);
     for (const Function& f : functions_) {
       current_ = &f;
       for (size_t i = f.begin; i < f.end; ++i) {
-        if (tokens_[i].kind == Tok::Name && !after_dot(i)) match_read(i);
+        if (tokens_[i].kind == Tok::Name && !after_dot(i) && bound.may_hold(text(i))) match_read(i);
       }
     }
     current_ = nullptr;
     collecting_ = false;
   }
 
-  void find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
+  void find_reads(const std::function<const StringConstants&()>& constants, std::vector<model::EnvVar>& out,
                   std::vector<model::Diagnostic>& diagnostics) {
     constants_ = &constants;
     out_ = &out;
-    find_guards();
+    const BoundNames bound(b_, true);
+    find_guards(bound);
     for (size_t i = 0; i < tokens_.size(); ++i) {
-      if (tokens_[i].kind == Tok::Name && !after_dot(i)) match_read(i);
+      if (tokens_[i].kind == Tok::Name && !after_dot(i) && bound.may_hold(text(i))) match_read(i);
     }
+    constants_ = nullptr;
     refused_.move_to(diagnostics);
     if (reads_.reached()) {
       diagnostics.push_back(ecosystems::env::work_budget_diagnostic(
@@ -384,6 +420,73 @@ class ModuleReads::Impl {
     return out;
   }
 
+  /// The value of the module-level string constant `name`, or null. A
+  /// constant's name is its assignment's target: it starts a statement (or
+  /// stands in the parentheses that do), outside any function, class or
+  /// loop body, and comes right before `=`, `:` or the `)` around it. Any
+  /// other name is answered without the constants, whose search needs the
+  /// module's tree.
+  const std::string* constant(std::string_view name) const {
+    if (!assigned_) find_assigned();
+    if (!assigned_->contains(name)) return nullptr;
+    const StringConstants& constants = (*constants_)();
+    const auto it = constants.find(name);
+    return it == constants.end() ? nullptr : &it->second;
+  }
+
+  /// Whether a statement's target may follow this token: the end of a
+  /// line, a `;`, the `:` of a compound statement's header or an opening
+  /// parenthesis.
+  static bool starts_target(Tok previous) {
+    return previous == Tok::Newline || previous == Tok::Indent || previous == Tok::Dedent || previous == Tok::Semi ||
+           previous == Tok::Colon || previous == Tok::LPar;
+  }
+
+  /// Whether a line starting with this token heads a body whose bindings
+  /// are no module constants. (Any other body may be an `if` or `try`, whose
+  /// bindings are: counting it in costs only a look-up.)
+  static bool heads_closed_body(Tok first) {
+    return first == Tok::Def || first == Tok::Class || first == Tok::Async || first == Tok::For ||
+           first == Tok::While || first == Tok::With;
+  }
+
+  /// The names that may be module constants (see `constant`), following
+  /// the blocks by the INDENT and DEDENT tokens the parser follows too.
+  void find_assigned() const {
+    assigned_.emplace();
+    std::vector<bool> enclosing;  ///< per open block, whether it was closed
+    bool closed = false;          ///< inside a body of `heads_closed_body`
+    size_t line_first = 0;        ///< the first token of the current line
+    Tok header = Tok::EndMarker;  ///< the first token of the last line ended
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+      const Tok k = tokens_[i].kind;
+      if (k == Tok::Newline) {
+        header = kind(line_first);
+        line_first = i + 1;
+        continue;
+      }
+      if (k == Tok::Indent) {
+        enclosing.push_back(closed);
+        closed = closed || heads_closed_body(header);
+        line_first = i + 1;
+        continue;
+      }
+      if (k == Tok::Dedent) {
+        if (!enclosing.empty()) {
+          closed = enclosing.back();
+          enclosing.pop_back();
+        }
+        line_first = i + 1;
+        continue;
+      }
+      if (k != Tok::Name || closed || (i > 0 && !starts_target(tokens_[i - 1].kind))) continue;
+      // A body on its header's line (`def f(): x = 1; y = 2`).
+      if (i > line_first && heads_closed_body(kind(line_first))) continue;
+      const Tok next = kind(i + 1);
+      if (next == Tok::Equal || next == Tok::Colon || next == Tok::RPar) assigned_->insert(text(i));
+    }
+  }
+
   /// Appends no more than a refused name needs: a long constant read many
   /// times is never copied whole.
   static void append_bounded(std::string& out, std::string_view part) {
@@ -410,9 +513,9 @@ class ModuleReads::Impl {
         append_bounded(out, *part);
         if (kind(i + 1) != Tok::String && kind(i + 1) != Tok::FStringStart) expect_part = false;
       } else if (k == Tok::Name) {
-        const auto it = constants_->find(text(i));
-        if (it == constants_->end()) return std::nullopt;
-        append_bounded(out, it->second);
+        const std::string* value = constant(text(i));
+        if (!value) return std::nullopt;
+        append_bounded(out, *value);
         expect_part = false;
       } else if (k == Tok::FStringStart) {
         if (!fstring_value(i, out)) return std::nullopt;
@@ -436,9 +539,9 @@ class ModuleReads::Impl {
         if (middle.find_first_of("{}\\") != std::string_view::npos) return false;
         append_bounded(out, middle);
       } else if (kind(i) == Tok::LBrace && kind(i + 1) == Tok::Name && kind(i + 2) == Tok::RBrace) {
-        const auto it = constants_->find(text(i + 1));
-        if (it == constants_->end()) return false;
-        append_bounded(out, it->second);
+        const std::string* value = constant(text(i + 1));
+        if (!value) return false;
+        append_bounded(out, *value);
         i += 2;
       } else {
         return false;
@@ -768,7 +871,7 @@ class ModuleReads::Impl {
   /// statement (`... and os.environ["X"]`, a conditional expression) and,
   /// in the condition of an `if`, `elif` or `while`, the
   /// block it opens.
-  void find_guards() {
+  void find_guards(const BoundNames& bound) {
     size_t statement = 0;
     for (size_t i = 0; i < tokens_.size(); ++i) {
       const Tok k = kind(i);
@@ -776,6 +879,8 @@ class ModuleReads::Impl {
         statement = i + 1;
         continue;
       }
+      // A test starts with a string (`"X" in os.environ`) or a bound name.
+      if (k != Tok::String && !(k == Tok::Name && bound.may_hold(text(i)))) continue;
       bool as_value = false;
       size_t end = 0;
       const auto name = tested_name(i, as_value, end);
@@ -813,7 +918,10 @@ class ModuleReads::Impl {
   static constexpr size_t kNone = static_cast<size_t>(-1);
   std::string_view text_;
   std::string path_;
-  const StringConstants* constants_ = nullptr;
+  /// Set while reads are found; unset while wrappers are collected.
+  const std::function<const StringConstants&()>* constants_ = nullptr;
+  /// The names that stand where an assignment's target does, found once.
+  mutable std::optional<std::set<std::string_view>> assigned_;
   std::vector<model::EnvVar>* out_ = nullptr;
   ecosystems::env::RefusedNames refused_;
   ecosystems::env::WorkBudget reads_{ecosystems::env::kMaxReadsPerFile};
@@ -827,8 +935,8 @@ class ModuleReads::Impl {
   Bindings b_;
 };
 
-ModuleReads::ModuleReads(const pysyntax::Module& module, std::string path)
-    : impl_(std::make_unique<Impl>(module, std::move(path))) {}
+ModuleReads::ModuleReads(std::string_view text, std::string path)
+    : impl_(std::make_unique<Impl>(text, std::move(path))) {}
 ModuleReads::~ModuleReads() = default;
 ModuleReads::ModuleReads(ModuleReads&&) noexcept = default;
 const std::string& ModuleReads::path() const { return impl_->path(); }
@@ -837,12 +945,16 @@ void ModuleReads::bind_objects() { impl_->bind_objects(); }
 void ModuleReads::find_wrappers() { impl_->find_wrappers(); }
 void ModuleReads::find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
                              std::vector<model::Diagnostic>& diagnostics) {
+  impl_->find_reads([&]() -> const StringConstants& { return constants; }, out, diagnostics);
+}
+void ModuleReads::find_reads(const std::function<const StringConstants&()>& constants,
+                             std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics) {
   impl_->find_reads(constants, out, diagnostics);
 }
 
 void find_call_reads(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
                      std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics) {
-  ModuleReads reads(module, path);
+  ModuleReads reads(module.text(), path);
   reads.bind_objects();
   reads.find_wrappers();
   reads.find_reads(constants, out, diagnostics);

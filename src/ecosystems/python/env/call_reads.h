@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ecosystems/python/env/literals.h"
@@ -74,8 +76,9 @@ struct Bindings {
 /// modules of the application can be added between them.
 class ModuleReads {
  public:
-  /// `module` must outlive this.
-  ModuleReads(const pysyntax::Module& module, std::string path);
+  /// `text` must outlive this. Reads are matched on its tokens: no tree
+  /// is needed.
+  ModuleReads(std::string_view text, std::string path);
   ~ModuleReads();
   ModuleReads(ModuleReads&&) noexcept;
 
@@ -91,6 +94,11 @@ class ModuleReads {
   /// accepts are refused, and reads beyond the per-file work budget are not
   /// taken, each with an info diagnostic appended to `diagnostics`.
   void find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
+                  std::vector<model::Diagnostic>& diagnostics);
+  /// As above, with the constants asked for only when a name argument
+  /// spells something other than string literals (their search needs the
+  /// module's syntax tree, which most modules never need otherwise).
+  void find_reads(const std::function<const StringConstants&()>& constants, std::vector<model::EnvVar>& out,
                   std::vector<model::Diagnostic>& diagnostics);
 
  private:

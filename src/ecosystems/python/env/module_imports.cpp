@@ -1,6 +1,7 @@
 #include "ecosystems/python/env/module_imports.h"
 
-#include "fileset/paths.h"
+#include "lib/text/contains.h"
+
 
 namespace tessan::ecosystems::python::env {
 
@@ -17,12 +18,17 @@ class LineScanner {
 
   std::vector<FromImport> run() {
     std::vector<FromImport> out;
+    // Only a line whose first word is `from` can start a statement, so the
+    // search goes from one `from` to the next rather than line by line.
     for (size_t line = 0; line < text_.size();) {
-      size_t at = line;
-      while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+      const size_t found = text::find(text_, "from", line);
+      if (found == std::string_view::npos) break;
+      const size_t at = found;
       pos_ = at;
-      if (keyword("from")) {
-        if (auto import = statement()) out.push_back(std::move(*import));
+      if (indentation_end(line_start(line, found)) == at) {
+        if (keyword("from")) {
+          if (auto import = statement()) out.push_back(std::move(*import));
+        }
       }
       const size_t next = text_.find('\n', std::max(pos_, at));
       if (next == std::string_view::npos) break;
@@ -32,6 +38,18 @@ class LineScanner {
   }
 
  private:
+  /// The start of the line holding `at`, which lies on or after the line
+  /// starting at `line`.
+  size_t line_start(size_t line, size_t at) const {
+    const size_t newline = text_.substr(line, at - line).rfind('\n');
+    return newline == std::string_view::npos ? line : line + newline + 1;
+  }
+
+  size_t indentation_end(size_t at) const {
+    while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+    return at;
+  }
+
   void blanks() {
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
@@ -119,16 +137,23 @@ std::string dotted_path(std::string_view dotted) {
   return out;
 }
 
+/// `candidate` is scratch space, reused across the directories an import
+/// is tried in: a path is copied out only when it names a module.
 std::optional<std::string> module_under(std::string_view base, std::string_view relative,
-                                        const std::set<std::string, std::less<>>& modules) {
+                                        const ModulePaths& modules, std::string& candidate) {
+  candidate.assign(base);
+  if (!base.empty()) candidate += '/';
   if (relative.empty()) {
-    std::string init = fileset::path_in(base, "__init__.py");
-    if (modules.contains(init)) return init;
+    candidate += "__init__.py";
+    if (modules.contains(candidate)) return candidate;
     return std::nullopt;
   }
+  candidate += relative;
+  const size_t stem = candidate.size();
   for (std::string_view suffix : {".py", "/__init__.py"}) {
-    std::string path = fileset::path_in(base, std::string(relative) + std::string(suffix));
-    if (modules.contains(path)) return path;
+    candidate.resize(stem);
+    candidate += suffix;
+    if (modules.contains(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -143,21 +168,22 @@ std::string_view parent_of(std::string_view dir) {
 std::vector<FromImport> from_imports(std::string_view text) { return LineScanner(text).run(); }
 
 std::optional<std::string> resolve_import(std::string_view importer, const FromImport& import, std::string_view root,
-                                          const std::set<std::string, std::less<>>& modules) {
+                                          const ModulePaths& modules) {
   if (root == ".") root = {};
   const std::string relative = dotted_path(import.module);
+  std::string candidate;
   std::string_view dir = parent_of(importer);
   if (import.level > 0) {
     for (uint32_t up = 1; up < import.level; ++up) {
       if (dir.empty()) return std::nullopt;
       dir = parent_of(dir);
     }
-    return module_under(dir, relative, modules);
+    return module_under(dir, relative, modules, candidate);
   }
   // The nearest directory that holds the first component is the import
   // root the application runs from; bounded by the importer's depth.
   while (true) {
-    if (auto found = module_under(dir, relative, modules)) return found;
+    if (auto found = module_under(dir, relative, modules, candidate)) return found;
     if (dir.size() <= root.size()) return std::nullopt;
     dir = parent_of(dir);
   }

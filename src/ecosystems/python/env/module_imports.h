@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +21,10 @@ struct FromImport {
   std::vector<std::pair<std::string, std::string>> names;  ///< (imported, bound)
 };
 
+/// The module files of one application by path: every import tries
+/// several paths, most of them in vain, each answered by one hash.
+using ModulePaths = std::unordered_set<std::string_view>;
+
 /// The `from` imports of a module text that start a line (at any
 /// indentation), including parenthesised lists over several lines. Bounded
 /// by the text: each byte is looked at a fixed number of times.
@@ -32,6 +36,6 @@ std::vector<FromImport> from_imports(std::string_view text);
 /// or one of its ancestors up to `root` ("" or "." for the repository root),
 /// nearest first, as `a/b.py` or `a/b/__init__.py`.
 std::optional<std::string> resolve_import(std::string_view importer, const FromImport& import, std::string_view root,
-                                          const std::set<std::string, std::less<>>& modules);
+                                          const ModulePaths& modules);
 
 }  // namespace tessan::ecosystems::python::env

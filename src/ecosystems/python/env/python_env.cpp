@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -31,12 +32,26 @@ constexpr std::array<std::string_view, 4> kSettingsNames = {"settings", "config"
 /// from `base`): enough for split settings, bounded for hostile ones.
 constexpr int kImportRounds = 4;
 
-bool mentions(std::string_view text, std::string_view word) { return text::contains(text, word); }
+/// What a module's text alone settles before any parsing: whether it may
+/// read a variable (every read form needs one of these words in its module,
+/// its import) and whether it names `BaseSettings`. (Whether it holds a
+/// class is asked only of the applications where some module does.)
+struct ModuleWords {
+  bool may_read = false;
+  bool names_settings = false;
+};
 
-/// Every read form needs one of these words in its module (its import).
-bool may_read(std::string_view text) {
-  return mentions(text, "environ") || mentions(text, "getenv") || mentions(text, "decouple") ||
-         mentions(text, "starlette") || mentions(text, "dj_database_url");
+ModuleWords module_words(std::string_view text) {
+  // One search per word: the C library's memmem steps over most of a text
+  // without reading it, which a single pass for all the words, comparing
+  // at every byte, cannot.
+  constexpr std::array<std::string_view, 5> kReadWords = {"environ", "getenv", "decouple", "starlette",
+                                                          "dj_database_url"};
+  ModuleWords out;
+  out.may_read = std::any_of(kReadWords.begin(), kReadWords.end(),
+                             [&](std::string_view word) { return text::contains(text, word); });
+  out.names_settings = text::contains(text, "BaseSettings");
+  return out;
 }
 
 bool is_settings_name(std::string_view name) {
@@ -59,6 +74,10 @@ bool is_settings_module(std::string_view path, std::string_view dir) {
 struct Source {
   std::string path;
   std::string text;
+  ModuleWords words;
+  std::vector<FromImport> imports;
+  /// Per import, the module of the application it names, when it names one.
+  std::vector<std::optional<std::string>> targets;
 };
 
 /// The modules of the application read in the order that spends the budget
@@ -66,7 +85,10 @@ struct Source {
 class OrderedReading {
  public:
   OrderedReading(const fileset::FileSet& files, std::string_view dir, const std::vector<std::string_view>& modules)
-      : reader_(files, dir, fileset::read_python_source), dir_(dir), modules_(modules.begin(), modules.end()) {}
+      : reader_(files, dir, fileset::read_python_source), dir_(dir), modules_(modules.begin(), modules.end()) {
+    module_paths_.reserve(modules_.size());
+    for (const std::string& path : modules_) module_paths_.insert(path);
+  }
 
   std::vector<Source> read(const std::vector<std::string_view>& modules, const std::vector<std::string>& first,
                            std::vector<model::Diagnostic>& diagnostics) {
@@ -77,8 +99,10 @@ class OrderedReading {
     const size_t leading = sources_.size();
     std::vector<std::string> packages;
     for (size_t i = 0; i < leading; ++i) {
-      for (const FromImport& import : from_imports(sources_[i].text)) {
-        if (const auto target = resolve_import(sources_[i].path, import, dir_, modules_)) take(*target);
+      // `take` may grow the list: copied, not referenced.
+      const std::vector<std::optional<std::string>> targets = sources_[i].targets;
+      for (const auto& target : targets) {
+        if (target) take(*target);
       }
       named_packages(sources_[i].text, packages);
     }
@@ -92,8 +116,6 @@ class OrderedReading {
     reader_.finish(diagnostics);
     return std::move(sources_);
   }
-
-  const PathSet& modules() const { return modules_; }
 
  private:
   /// The project packages (`<dir>/<name>/__init__.py` exists) whose names
@@ -115,14 +137,29 @@ class OrderedReading {
   }
 
   void take(std::string_view path) {
-    if (!modules_.contains(path) || !taken_.emplace(path).second) return;
-    if (auto text = reader_.read(path)) sources_.push_back(Source{std::string(path), std::move(*text)});
+    const auto known = module_paths_.find(path);
+    if (known == module_paths_.end() || !taken_.insert(*known).second) return;
+    auto text = reader_.read(path);
+    if (!text) return;
+    Source source;
+    source.path = path;
+    source.text = std::move(*text);
+    // Each module's words and imports are found once, here, for the order
+    // of reading and for the ties between the modules alike.
+    source.words = module_words(source.text);
+    source.imports = from_imports(source.text);
+    source.targets.reserve(source.imports.size());
+    for (const FromImport& import : source.imports) {
+      source.targets.push_back(resolve_import(source.path, import, dir_, module_paths_));
+    }
+    sources_.push_back(std::move(source));
   }
 
   ecosystems::env::SourceReader reader_;
   std::string dir_;
   PathSet modules_;
-  PathSet taken_;
+  ModulePaths module_paths_;  ///< views of `modules_`
+  ModulePaths taken_;         ///< views of `modules_`
   std::vector<Source> sources_;
 };
 
@@ -131,19 +168,21 @@ class OrderedReading {
 /// os` for a star import) are known in the modules that import them.
 class ReadingModules {
  public:
-  ReadingModules(const std::vector<Source>& sources, std::string_view dir, const PathSet& modules) {
+  /// `sources` must outlive this.
+  explicit ReadingModules(const std::vector<Source>& sources) {
     std::map<std::string_view, size_t> index;
     for (size_t i = 0; i < sources.size(); ++i) index.emplace(sources[i].path, i);
     imports_.resize(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
-      for (FromImport& import : from_imports(sources[i].text)) {
-        const auto target = resolve_import(sources[i].path, import, dir, modules);
+      const Source& source = sources[i];
+      for (size_t k = 0; k < source.imports.size(); ++k) {
+        const auto& target = source.targets[k];
         const auto it = target ? index.find(*target) : index.end();
-        if (it != index.end() && it->second != i) imports_[i].emplace_back(std::move(import), it->second);
+        if (it != index.end() && it->second != i) imports_[i].emplace_back(&source.imports[k], it->second);
       }
     }
     active_.assign(sources.size(), false);
-    for (size_t i = 0; i < sources.size(); ++i) active_[i] = may_read(sources[i].text);
+    for (size_t i = 0; i < sources.size(); ++i) active_[i] = sources[i].words.may_read;
     // A module that imports from a reading module may use what it defines.
     for (int round = 0; round < kImportRounds; ++round) {
       bool grew = false;
@@ -169,7 +208,7 @@ class ReadingModules {
       for (auto& [i, module] : reads) {
         for (const auto& [import, target] : imports_[i]) {
           const auto from = reads.find(target);
-          if (from != reads.end() && module.bindings().absorb(from->second.bindings(), import)) grew = true;
+          if (from != reads.end() && module.bindings().absorb(from->second.bindings(), *import)) grew = true;
         }
       }
       if (!grew) break;
@@ -177,7 +216,7 @@ class ReadingModules {
   }
 
  private:
-  std::vector<std::vector<std::pair<FromImport, size_t>>> imports_;
+  std::vector<std::vector<std::pair<const FromImport*, size_t>>> imports_;
   std::vector<bool> active_;
 };
 
@@ -191,33 +230,24 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
       files, dir, [](std::string_view name) { return name.ends_with(".py"); }, {}, manifests);
   OrderedReading reading(files, dir, listed);
   const std::vector<Source> sources = reading.read(listed, first, out.diagnostics);
-  const ReadingModules tied(sources, dir, reading.modules());
+  const ReadingModules tied(sources);
 
+  // Trees are parsed only where something needs one: the constants of a
+  // read whose name is not spelled in literals, and the classes of the
+  // application's modules once one of them names BaseSettings. Most
+  // modules need neither; their reads are matched on tokens alone.
   std::map<size_t, pysyntax::Module> trees;
+  auto tree = [&](size_t i) -> const pysyntax::Module& {
+    auto it = trees.find(i);
+    if (it == trees.end()) it = trees.emplace(i, pysyntax::parse_module(sources[i].text)).first;
+    return it->second;
+  };
   std::map<size_t, ModuleReads> reads;
-  std::vector<ClassSummary> classes;
-  // Modules whose classes matter only when some module of the application
-  // names BaseSettings; most applications have none, and then parsing them
-  // would be wasted. Bounded by the per-application byte budget.
-  std::vector<size_t> deferred;
   bool settings_named = false;
   bool reads_spent = false;
-  auto summarize = [&](const pysyntax::Module& module, const std::string& path) {
-    auto summaries = summarize_classes(module, path);
-    classes.insert(classes.end(), std::make_move_iterator(summaries.begin()), std::make_move_iterator(summaries.end()));
-  };
   for (size_t i = 0; i < sources.size(); ++i) {
-    const Source& source = sources[i];
-    const bool names_settings = mentions(source.text, "BaseSettings");
-    const bool has_class = mentions(source.text, "class");
-    if (!tied.active(i) && !names_settings) {
-      if (has_class) deferred.push_back(i);
-      continue;
-    }
-    settings_named = settings_named || names_settings;
-    const pysyntax::Module& module = trees.emplace(i, pysyntax::parse_module(source.text)).first->second;
-    if (tied.active(i)) reads.emplace(i, ModuleReads(module, source.path)).first->second.bind_objects();
-    if (has_class) summarize(module, source.path);
+    settings_named = settings_named || sources[i].words.names_settings;
+    if (tied.active(i)) reads.emplace(i, ModuleReads(sources[i].text, sources[i].path)).first->second.bind_objects();
   }
   tied.propagate(reads);
   for (auto& [i, module] : reads) module.bind_objects();
@@ -229,11 +259,22 @@ PythonEnvScan python_env_vars(const fileset::FileSet& files, std::string_view di
   std::sort(by_path.begin(), by_path.end());
   for (const auto& [path, i] : by_path) {
     if (reads_spent) break;
-    reads.at(i).find_reads(module_string_constants(trees.at(i)), out.reads, out.diagnostics);
+    std::optional<StringConstants> constants;
+    const std::function<const StringConstants&()> constants_of_module = [&, i]() -> const StringConstants& {
+      if (!constants) constants = module_string_constants(tree(i));
+      return *constants;
+    };
+    reads.at(i).find_reads(constants_of_module, out.reads, out.diagnostics);
     reads_spent = out.reads.size() >= ecosystems::env::kMaxReadsPerApplication;
   }
   if (settings_named) {
-    for (size_t i : deferred) summarize(pysyntax::parse_module(sources[i].text), sources[i].path);
+    std::vector<ClassSummary> classes;
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (!text::contains(sources[i].text, "class")) continue;
+      auto summaries = summarize_classes(tree(i), sources[i].path);
+      classes.insert(classes.end(), std::make_move_iterator(summaries.begin()),
+                     std::make_move_iterator(summaries.end()));
+    }
     // Base classes resolve by path order.
     std::stable_sort(classes.begin(), classes.end(),
                      [](const ClassSummary& a, const ClassSummary& b) { return a.path < b.path; });
