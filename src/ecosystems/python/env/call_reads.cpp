@@ -435,11 +435,12 @@ class ModuleReads::Impl {
   }
 
   /// Whether a statement's target may follow this token: the end of a
-  /// line, a `;`, the `:` of a compound statement's header or an opening
-  /// parenthesis.
+  /// line, a `;`, the `:` of a compound statement's header, an opening
+  /// parenthesis, or bytes the tokenizer could not read (a statement may
+  /// still follow them: when in doubt, a name counts).
   static bool starts_target(Tok previous) {
     return previous == Tok::Newline || previous == Tok::Indent || previous == Tok::Dedent || previous == Tok::Semi ||
-           previous == Tok::Colon || previous == Tok::LPar;
+           previous == Tok::Colon || previous == Tok::LPar || previous == Tok::Error;
   }
 
   /// Whether a line starting with this token heads a body whose bindings
