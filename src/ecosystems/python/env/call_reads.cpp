@@ -944,21 +944,9 @@ const std::string& ModuleReads::path() const { return impl_->path(); }
 Bindings& ModuleReads::bindings() { return impl_->bindings(); }
 void ModuleReads::bind_objects() { impl_->bind_objects(); }
 void ModuleReads::find_wrappers() { impl_->find_wrappers(); }
-void ModuleReads::find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
-                             std::vector<model::Diagnostic>& diagnostics) {
-  impl_->find_reads([&]() -> const StringConstants& { return constants; }, out, diagnostics);
-}
 void ModuleReads::find_reads(const std::function<const StringConstants&()>& constants,
                              std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics) {
   impl_->find_reads(constants, out, diagnostics);
-}
-
-void find_call_reads(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
-                     std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics) {
-  ModuleReads reads(module.text(), path);
-  reads.bind_objects();
-  reads.find_wrappers();
-  reads.find_reads(constants, out, diagnostics);
 }
 
 }  // namespace tessan::ecosystems::python::env

@@ -93,11 +93,9 @@ class ModuleReads {
   /// and module-level string constants) are skipped; names no environment
   /// accepts are refused, and reads beyond the per-file work budget are not
   /// taken, each with an info diagnostic appended to `diagnostics`.
-  void find_reads(const StringConstants& constants, std::vector<model::EnvVar>& out,
-                  std::vector<model::Diagnostic>& diagnostics);
-  /// As above, with the constants asked for only when a name argument
-  /// spells something other than string literals (their search needs the
-  /// module's syntax tree, which most modules never need otherwise).
+  /// The constants are asked for only when a name argument spells
+  /// something other than string literals (their search needs the module's
+  /// syntax tree, which most modules never need otherwise).
   void find_reads(const std::function<const StringConstants&()>& constants, std::vector<model::EnvVar>& out,
                   std::vector<model::Diagnostic>& diagnostics);
 
@@ -105,9 +103,5 @@ class ModuleReads {
   class Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-/// A module on its own: the stages in order, without imported names.
-void find_call_reads(const pysyntax::Module& module, const std::string& path, const StringConstants& constants,
-                     std::vector<model::EnvVar>& out, std::vector<model::Diagnostic>& diagnostics);
 
 }  // namespace tessan::ecosystems::python::env
