@@ -1,9 +1,9 @@
 // `tessan.Inventory`: a caller's inventory converted, checked and put in
 // path order once, for the many `analyze` calls of one request loop. Its
-// index is immutable, so threads share it without a lock. It also keeps the
-// parses of manifests the calls were given (`fileset::ParseMemo`), found
-// again only by path and identical bytes: every result stays a function of
-// the arguments.
+// index is immutable, so threads share it without a lock. It also keeps
+// what the calls made of the manifests and ignore files they were given
+// (`fileset::ParseMemo`), found again only by path and identical bytes:
+// every result stays a function of the arguments.
 #pragma once
 
 #include <memory>
