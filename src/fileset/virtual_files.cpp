@@ -68,18 +68,19 @@ IgnoredEntries ignored_entries(const IndexedInventory& inventory, SuppliedIgnore
 FileMap visible_files(const IndexedInventory& inventory, SuppliedIgnores& ignores,
                       std::optional<uint64_t> max_depth, ParseMemo* memo) {
   const FileMap& files = inventory.files();
+  std::shared_ptr<const IgnoredEntries> verdicts;
+  if (!ignores.empty()) {
+    const auto decide = [&] { return ignored_entries(inventory, ignores); };
+    verdicts = memo ? memo->get<IgnoredEntries>("", ignores.sources(), decide)
+                    : std::make_shared<const IgnoredEntries>(decide());
+  }
   std::vector<bool> keep;
   keep.reserve(files.size());
-  std::shared_ptr<const IgnoredEntries> verdicts;
-  if (memo && !ignores.empty()) {
-    verdicts = memo->get<IgnoredEntries>("", ignores.sources(), [&] { return ignored_entries(inventory, ignores); });
-  }
   for (const auto& [path, size] : files) {
     const size_t at = keep.size();
     const bool too_deep =
         max_depth && static_cast<uint64_t>(std::count(path.begin(), path.end(), '/')) > *max_depth;
-    keep.push_back(!too_deep && !inventory.pruned()[at] &&
-                   !(verdicts ? verdicts->ignored[at] : ignores.ignored(path)));
+    keep.push_back(!too_deep && !inventory.pruned()[at] && !(verdicts && verdicts->ignored[at]));
   }
   FileMap visible = files;
   visible.retain(keep);

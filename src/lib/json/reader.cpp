@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -143,8 +144,7 @@ class Reader {
   }
 
   // After `{`. Members gather on a stack shared by every object of the
-  // document and leave it in key order, each moved once, into a vector of
-  // their exact number.
+  // document and leave it into a vector of their exact number.
   bool parse_object(Value& out) {
     const size_t base = member_stack_.size();
     for (bool first = true;; first = false) {
@@ -177,28 +177,11 @@ class Reader {
     return true;
   }
 
-  // The members from `base` to the top of the stack, sorted by key with
-  // the last of each repeated key kept, and popped.
+  // The members from `base` to the top of the stack, popped, in the
+  // order they were read.
   std::vector<Value::Member> take_members(size_t base) {
-    const size_t n = member_stack_.size() - base;
-    order_.resize(n);
-    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(base + i);
-    const auto key_before = [&](uint32_t a, uint32_t b) { return member_stack_[a].key < member_stack_[b].key; };
-    if (n <= 16) {
-      // Stable, and without the buffer a merge sort takes.
-      for (size_t i = 1; i < n; ++i) {
-        for (size_t j = i; j > 0 && key_before(order_[j], order_[j - 1]); --j) std::swap(order_[j], order_[j - 1]);
-      }
-    } else if (!std::is_sorted(order_.begin(), order_.end(), key_before)) {
-      std::stable_sort(order_.begin(), order_.end(), key_before);
-    }
-    std::vector<Value::Member> members;
-    members.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-      // Of a run of equal keys, the stable sort leaves the last occurrence last.
-      if (i + 1 < n && member_stack_[order_[i + 1]].key == member_stack_[order_[i]].key) continue;
-      members.push_back(std::move(member_stack_[order_[i]]));
-    }
+    std::vector<Value::Member> members(std::make_move_iterator(member_stack_.begin() + static_cast<ptrdiff_t>(base)),
+                                       std::make_move_iterator(member_stack_.end()));
     member_stack_.resize(base);
     return members;
   }
@@ -398,7 +381,6 @@ class Reader {
 
   std::string_view text_;
   std::vector<Value::Member> member_stack_;  ///< members of the objects being read
-  std::vector<uint32_t> order_;              ///< scratch of take_members
   size_t index_ = 0;
   size_t remaining_depth_ = kMaxDepth;
   std::optional<ParseError> error_;

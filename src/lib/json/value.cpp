@@ -70,32 +70,34 @@ Value Value::array(std::vector<Value> items) {
 }
 
 Value Value::object(std::vector<Member> members) {
-  const auto key_before = [](const Member& a, const Member& b) { return a.key < b.key; };
-  // Most objects are small: an insertion sort, as stable as the merge
-  // sort, needs no buffer.
-  constexpr size_t kSmall = 16;
-  if (members.size() <= kSmall) {
-    for (size_t i = 1; i < members.size(); ++i) {
-      for (size_t j = i; j > 0 && key_before(members[j], members[j - 1]); --j) std::swap(members[j], members[j - 1]);
+  // Members are large: their order is settled on indices, and each member
+  // moves at most once, where the order or a repeated key asks for it.
+  const size_t n = members.size();
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  const auto key_before = [&](uint32_t a, uint32_t b) { return members[a].key < members[b].key; };
+  if (n <= 16) {
+    // Stable, and without the buffer a merge sort takes.
+    for (size_t i = 1; i < n; ++i) {
+      for (size_t j = i; j > 0 && key_before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
     }
-  } else if (!std::is_sorted(members.begin(), members.end(), key_before)) {
-    std::stable_sort(members.begin(), members.end(), key_before);
+  } else if (!std::is_sorted(order.begin(), order.end(), key_before)) {
+    std::stable_sort(order.begin(), order.end(), key_before);
   }
+  // Of a run of equal keys, the stable sort leaves the last occurrence last.
+  const auto repeated = [&](size_t i) { return i + 1 < n && members[order[i + 1]].key == members[order[i]].key; };
+  bool in_place = true;
+  for (size_t i = 0; i < n && in_place; ++i) in_place = order[i] == i && !repeated(i);
   Value v;
   v.kind_ = Kind::object;
-  const auto same_key = [](const Member& a, const Member& b) { return a.key == b.key; };
-  if (std::adjacent_find(members.begin(), members.end(), same_key) == members.end()) {
+  if (in_place) {
     v.members_ = std::move(members);
     return v;
   }
-  // Of a run of equal keys, the stable sort leaves the last occurrence last.
-  std::vector<Member> unique;
-  unique.reserve(members.size());
-  for (size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
-    unique.push_back(std::move(members[i]));
+  v.members_.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (!repeated(i)) v.members_.push_back(std::move(members[order[i]]));
   }
-  v.members_ = std::move(unique);
   return v;
 }
 

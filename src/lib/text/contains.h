@@ -12,10 +12,6 @@
 namespace tessan::text {
 
 /// Whether `word` (not empty) occurs in `text`.
-inline bool contains(std::string_view text, std::string_view word) {
-  return ::memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
-}
-
 /// Where `word` (not empty) first occurs in `text` at or after `from`, or
 /// npos: for searches that step from one occurrence to the next.
 inline size_t find(std::string_view text, std::string_view word, size_t from = 0) {
@@ -23,5 +19,8 @@ inline size_t find(std::string_view text, std::string_view word, size_t from = 0
   const void* at = ::memmem(text.data() + from, text.size() - from, word.data(), word.size());
   return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - text.data());
 }
+
+/// Whether `word` (not empty) occurs in `text`.
+inline bool contains(std::string_view text, std::string_view word) { return find(text, word) != std::string_view::npos; }
 
 }  // namespace tessan::text

@@ -2,7 +2,6 @@
 
 #include "lib/text/contains.h"
 
-
 namespace tessan::ecosystems::python::env {
 
 namespace {
