@@ -42,9 +42,8 @@ struct ModuleWords {
 };
 
 ModuleWords module_words(std::string_view text) {
-  // One search per word: the C library's memmem steps over most of a text
-  // without reading it, which a single pass for all the words, comparing
-  // at every byte, cannot.
+  // One search per word: each tests sixteen positions at once, which a
+  // single pass testing every word at every position does not beat.
   constexpr std::array<std::string_view, 5> kReadWords = {"environ", "getenv", "decouple", "starlette",
                                                           "dj_database_url"};
   ModuleWords out;
